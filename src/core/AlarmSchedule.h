@@ -1,0 +1,57 @@
+// The one alarm: its prefill, arming and disarming, and the due test of each timer tick.
+#pragma once
+
+#include "DateTime.h"
+#include "TimeTextProfile.h"
+
+#include <string>
+
+namespace quelton {
+
+// The armed flag and the running state of the one-second timer. The window's timer holds them
+// (its Tag and Enabled), so the schedule needs no GUI.
+class AlarmTimerState {
+public:
+    virtual ~AlarmTimerState() = default;
+    virtual int tag() const = 0;
+    virtual void setTag(int tag) = 0;
+    virtual bool isEnabled() const = 0;
+    // Setting the value it already has changes nothing (a running timer is not restarted).
+    virtual void setEnabled(bool enabled) = 0;
+};
+
+struct AlarmFields {
+    std::string hourText;   // "01".."12"
+    std::string minuteText; // "00".."59"
+    std::string ampmText;   // "AM" or "PM"
+    bool operator==(const AlarmFields&) const = default;
+};
+
+class AlarmSchedule {
+public:
+    AlarmSchedule(AlarmTimerState& timer, const TimeTextProfile& profile);
+
+    // The current time plus one minute (59 stays 59), as the alarm panel shows it.
+    AlarmFields PrefillAlarmFields() const;
+
+    // Hour 0 disarms (AlarmTime and AlarmMoment stay). Otherwise the time text is composed and
+    // converted first; only when that succeeds is the alarm armed and AlarmTime and AlarmMoment
+    // set, so a failed conversion raises EConvertError and changes nothing. Returns whether the
+    // alarm is now armed.
+    bool ApplyAlarmFields(const std::string& hourText, const std::string& minuteText,
+                          const std::string& ampmText);
+
+    // True when Now() is strictly later than AlarmMoment and the armed flag is exactly 1.
+    bool IsAlarmDue() const;
+
+    TDateTime AlarmTime() const { return m_alarmTime; }
+    TDateTime AlarmMoment() const { return m_alarmMoment; }
+
+private:
+    AlarmTimerState& m_timer;
+    const TimeTextProfile& m_profile;
+    TDateTime m_alarmTime = 0;
+    TDateTime m_alarmMoment = 0;
+};
+
+} // namespace quelton

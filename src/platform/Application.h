@@ -1,0 +1,82 @@
+// The application object: title, forms it owns, minimise/restore/terminate, and the default
+// exception report that every escaped error ends in.
+#pragma once
+
+#include <QObject>
+
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace quelton {
+
+class TForm;
+
+class TApplication : public QObject {
+    Q_OBJECT
+public:
+    // Needs a QApplication to exist already. Sets the global Application.
+    TApplication();
+    ~TApplication() override; // frees the owned forms, newest first
+
+    // The executable's file name without its folder, cut at its first period, with every
+    // character after the first in lower case ("QUELTON.EXE" -> "Quelton").
+    static std::string TitleFromExeName(const std::string& exeName);
+
+    // Platform start-up: reads the system's time settings into the core and sets up fonts.
+    void Initialize();
+
+    // Creates a form owned by the application: constructs it, stores it in `ref`, then builds
+    // its design and runs its OnCreate (TForm::Construct). The first form becomes the main form.
+    template <class Form>
+    void CreateForm(Form*& ref)
+    {
+        auto form = std::make_unique<Form>();
+        ref = form.get();
+        adoptForm(std::move(form));
+        ref->Construct();
+    }
+
+    // Runs the message loop until Terminate; returns the exit code.
+    int Run();
+    // Requests the end of the message loop with exit code 0.
+    void Terminate();
+    bool Terminated() const { return m_terminated; }
+
+    // Minimises the whole application (its main window hides, bounds kept); nothing when
+    // already minimised.
+    void Minimize();
+    // When minimised: shows the main window again where it was and makes it active.
+    // Otherwise nothing (a covered window stays covered).
+    void Restore();
+    bool IsMinimized() const;
+
+    // Full path of the running executable. Tests point it elsewhere with SetExeName.
+    std::string ExeName() const { return m_exeName; }
+    void SetExeName(const std::string& exeName) { m_exeName = exeName; }
+    std::string Title() const { return TitleFromExeName(m_exeName); }
+
+    TForm* MainForm() const { return m_mainForm; }
+
+    // The default exception report: a modal box with the title as caption, the message
+    // followed by ".", the stop icon and one "OK".
+    void ShowException(const std::exception& error);
+    // Reports the exception currently being handled (call from inside a catch block).
+    void HandleException();
+
+private:
+    void adoptForm(std::unique_ptr<TForm> form);
+
+    std::string m_exeName;
+    std::vector<std::unique_ptr<TForm>> m_forms;
+    TForm* m_mainForm = nullptr;
+    bool m_terminated = false;
+};
+
+// The one application object of the program; null before it exists.
+extern TApplication* Application;
+
+} // namespace quelton

@@ -1,0 +1,34 @@
+// The font chooser: name, style, size, underline, strike-out and colour, with OK and Cancel.
+#pragma once
+
+#include "core/FontDescription.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QFontComboBox;
+class QPushButton;
+class QSpinBox;
+
+namespace quelton {
+
+class FontChooser : public QDialog {
+    Q_OBJECT
+public:
+    explicit FontChooser(const FontDescription& initial, QWidget* parent = nullptr);
+
+    // The font as the chooser's fields now describe it.
+    FontDescription selectedFont() const;
+
+private:
+    FontDescription m_font;
+    QFontComboBox* m_name;
+    QComboBox* m_style; // Regular, Bold, Italic, Bold Italic
+    QSpinBox* m_size;
+    QCheckBox* m_underline;
+    QCheckBox* m_strikeOut;
+    QPushButton* m_color;
+};
+
+} // namespace quelton

@@ -1,0 +1,73 @@
+// A top-level window with the form behaviour the program relies on: a design built once,
+// OnCreate/OnResize/OnActivate handlers, outer bounds frame included, and a modal loop.
+#pragma once
+
+#include <QMainWindow>
+
+#include <functional>
+
+namespace quelton {
+
+class TForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TForm(QWidget* parent = nullptr);
+    ~TForm() override;
+
+    // Builds the design (CreateComponents), runs OnCreate through the error boundary (an error
+    // is reported and construction goes on), and shows the form if its design says visible.
+    void Construct();
+
+    // Event handlers, set by the form's design; each runs through the error boundary.
+    std::function<void()> OnCreate;
+    std::function<void()> OnResize;   // after each change of size
+    std::function<void()> OnActivate; // each time the form becomes the active window
+    std::function<void()> OnCloseRequest; // the window system asks to close; default: hide
+
+    // Outer bounds in screen pixels, frame included. Assigning the current value does nothing;
+    // a real change of size raises OnResize. Before the window is shown the values are stored
+    // and take effect when it is.
+    int Left() const;
+    int Top() const;
+    int Width() const;
+    int Height() const;
+    void SetLeft(int left);
+    void SetTop(int top);
+    void SetWidth(int width);
+    void SetHeight(int height);
+    void SetBounds(int left, int top, int width, int height);
+
+    // Restores a minimised or maximised window to normal; nothing for a normal one.
+    void SetWindowStateNormal();
+
+    // Gives the keyboard focus to the control; nothing when it is already active.
+    void SetActiveControl(QWidget* control);
+    QWidget* ActiveControl() const;
+
+    // Whether the form is shown at the end of Construct.
+    void SetDesignVisible(bool visible) { m_designVisible = visible; }
+
+    // Shows the form modally through the dialog seam and returns its modal result.
+    int ShowModal();
+    // Non-zero ends the modal loop and hides the form.
+    void SetModalResult(int result);
+    int ModalResult() const { return m_modalResult; }
+    // The real modal loop (used by the Qt dialog provider): shows the form application-modal,
+    // dispatches events until ModalResult is non-zero, hides it and returns the result.
+    int ExecModalLoop();
+
+protected:
+    // Creates every component of the design, in the design's order.
+    virtual void CreateComponents() {}
+
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    bool m_designVisible = true;
+    int m_modalResult = 0;
+    bool m_inModalLoop = false;
+};
+
+} // namespace quelton

@@ -1,0 +1,52 @@
+// A windowless text label: caption, font with colour, autosize, left click, design state.
+#pragma once
+
+#include "core/FontDescription.h"
+
+#include <QLabel>
+
+#include <functional>
+#include <string>
+
+namespace quelton {
+
+class TLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit TLabel(QWidget* parent = nullptr);
+
+    // Setting the text it already has does nothing; another text is shown and, with AutoSize,
+    // the label resizes to it.
+    std::string Caption() const { return m_caption; }
+    void SetCaption(const std::string& caption);
+
+    void SetAutoSize(bool autoSize);
+
+    // The font with its colour; copied in and out whole.
+    const FontDescription& Font() const { return m_font; }
+    void SetFont(const FontDescription& font);
+
+    // A background colour of its own (else transparent).
+    void SetBackgroundColor(TColor color);
+
+    // Left mouse click; the right button does nothing.
+    std::function<void()> OnClick;
+
+    // Called once after the design has set the label's properties (not for labels made by code).
+    virtual void Loaded() {}
+
+    // True while hosted by a form designer rather than running in the program.
+    bool IsDesigning() const { return m_designing; }
+    void SetDesigning(bool designing) { m_designing = designing; }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    std::string m_caption;
+    FontDescription m_font;
+    bool m_autoSize = true;
+    bool m_designing = false;
+};
+
+} // namespace quelton

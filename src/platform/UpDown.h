@@ -1,0 +1,38 @@
+// Up and down arrows bound to a read-only edit: step by one within Min..Max, no wrap.
+#pragma once
+
+#include <QWidget>
+
+class QLineEdit;
+class QToolButton;
+
+namespace quelton {
+
+class TUpDown : public QWidget {
+    Q_OBJECT
+public:
+    explicit TUpDown(QWidget* parent = nullptr);
+
+    void SetAssociate(QLineEdit* edit);
+    void SetMin(int min) { m_min = min; }
+    void SetMax(int max) { m_max = max; }
+    void SetPosition(int position);
+    int Position() const { return m_position; }
+
+    // One click on an arrow: start from the number shown in the edit, step by one within
+    // Min..Max without wrapping, and write it back in decimal without leading zero.
+    void ClickUp();
+    void ClickDown();
+
+private:
+    void step(int delta);
+
+    QLineEdit* m_associate = nullptr;
+    QToolButton* m_up;
+    QToolButton* m_down;
+    int m_min = 0;
+    int m_max = 100;
+    int m_position = 0;
+};
+
+} // namespace quelton
