@@ -1,0 +1,47 @@
+// File name helpers: folder and extension of a path, and existence tests.
+#include "Paths.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace quelton {
+
+namespace {
+
+#ifdef _WIN32
+// Qt hands out forward slashes on Windows too, so both count there, as does a drive colon.
+constexpr const char* FolderDelimiters = "\\/:";
+#else
+constexpr const char* FolderDelimiters = "/";
+#endif
+
+} // namespace
+
+std::string ExtractFilePath(const std::string& fileName)
+{
+    const std::size_t last = fileName.find_last_of(FolderDelimiters);
+    return last == std::string::npos ? std::string() : fileName.substr(0, last + 1);
+}
+
+std::string ExtractFileExt(const std::string& fileName)
+{
+    const std::size_t last = fileName.find_last_of(std::string(FolderDelimiters) + ".");
+    if (last == std::string::npos || fileName[last] != '.')
+        return std::string();
+    return fileName.substr(last);
+}
+
+bool FileExists(const std::string& fileName)
+{
+    std::error_code error;
+    const auto status = std::filesystem::status(fileName, error);
+    return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+}
+
+bool DirectoryExists(const std::string& path)
+{
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
+}
+
+} // namespace quelton

@@ -21,7 +21,7 @@ constexpr int InvalidNumericInput = 106;
 // Maps an operating-system error number onto the codes above (unmapped numbers pass through).
 int ioErrorFromErrno(int errnoValue, bool creating);
 
-// One file open for record I/O. Opening and closing raise EInOutError; a read or write that
+// One file open for record I/O. Opening, writing and closing raise EInOutError; a read that
 // fails leaves its code pending until takeIoResult(). A file created for writing is written to
 // a temporary file beside the target and renamed over it only by a successful close(); a
 // RecordFile destroyed without close() discards what was written and leaves the old file.
@@ -41,12 +41,12 @@ public:
     // Reads one record into `record` (recordSize bytes). A short file leaves code 100 pending;
     // the bytes that could be read are already in `record`, the rest is untouched.
     void read(void* record);
-    // Writes one record; a failure leaves its code pending.
+    // Writes one record; EInOutError when not every byte can be written.
     void write(const void* record);
     // Closes the file: for a created file, flushes and renames it into place.
     void close();
 
-    // The pending error code of the last read or write (0 for none), cleared by the call.
+    // The pending error code of the last read (0 for none), cleared by the call.
     int takeIoResult();
 
     bool isOpen() const;

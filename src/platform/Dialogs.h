@@ -12,7 +12,7 @@ namespace quelton {
 
 class TForm;
 
-enum class MessageIcon { Information, Warning, Error, Question };
+enum class MessageIcon { Information, Warning, Error, Question, None };
 enum class MessageButton { OK, Yes, No }; // shown as "OK", "&Yes", "&No"
 
 struct MessageBoxRequest {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 namespace quelton {
@@ -10,12 +11,18 @@ namespace quelton {
 // Runs the handler; any exception that escapes it is reported and swallowed.
 void runGuarded(const std::function<void()>& handler) noexcept;
 
-// Wraps a callable so that each call goes through runGuarded; for connecting Qt signals.
+// Wraps a callable so that each call goes through runGuarded; for connecting Qt signals. A
+// handler that takes no arguments may be connected to a signal that has some.
 template <class F>
 auto guarded(F handler)
 {
-    return [handler = std::move(handler)](auto&&... args) {
-        runGuarded([&] { handler(std::forward<decltype(args)>(args)...); });
+    return [handler = std::move(handler)](auto&&... args) mutable {
+        runGuarded([&] {
+            if constexpr (std::is_invocable_v<F&, decltype(args)...>)
+                handler(std::forward<decltype(args)>(args)...);
+            else
+                handler();
+        });
     };
 }
 

@@ -8,6 +8,7 @@
 class QCheckBox;
 class QComboBox;
 class QFontComboBox;
+class QLabel;
 class QPushButton;
 class QSpinBox;
 
@@ -22,13 +23,21 @@ public:
     FontDescription selectedFont() const;
 
 private:
+    void chooseColor();
+    void showColor();
+    void updateSample();
+
+    // Starts as given; the name changes only when the user picks or types another, the colour
+    // only when the user chooses one.
     FontDescription m_font;
+    bool m_namePicked = false;
     QFontComboBox* m_name;
     QComboBox* m_style; // Regular, Bold, Italic, Bold Italic
     QSpinBox* m_size;
     QCheckBox* m_underline;
     QCheckBox* m_strikeOut;
     QPushButton* m_color;
+    QLabel* m_sample;
 };
 
 } // namespace quelton

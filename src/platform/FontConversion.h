@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QString>
 
 class QWidget;
 
@@ -13,6 +14,9 @@ namespace quelton {
 // Name (fonts the system lacks, such as "MS Sans Serif", fall back to its sans-serif font),
 // size in points (0 = the platform's default height) and style bits.
 QFont toQFont(const FontDescription& font);
+
+// The family the system's sans-serif user-interface font resolves to.
+QString systemSansSerifFamily();
 
 // RGB values as they are; system colours (top byte 0x80) from the application's palette.
 QColor toQColor(TColor color);

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QEventLoop;
+
 namespace quelton {
 
 class TForm : public QMainWindow {
@@ -65,9 +67,20 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    QRect outerBounds() const;
+    QMargins outerMargins() const;
+    void applyOuterBounds(const QRect& outer);
+    void reapplyOnceFrameKnown();
+
     bool m_designVisible = true;
     int m_modalResult = 0;
     bool m_inModalLoop = false;
+    QEventLoop* m_modalLoop = nullptr;
+    // The outer bounds the program asked for while the frame was not yet known (no margins):
+    // applied again once the window system has added its frame.
+    QRect m_requestedOuter;
+    bool m_frameFixPending = false;
+    int m_resizeDepth = 0;
 };
 
 } // namespace quelton

@@ -40,6 +40,7 @@ public:
     void SetDesigning(bool designing) { m_designing = designing; }
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
@@ -47,6 +48,7 @@ private:
     FontDescription m_font;
     bool m_autoSize = true;
     bool m_designing = false;
+    bool m_leftPressed = false;
 };
 
 } // namespace quelton

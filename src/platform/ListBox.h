@@ -33,6 +33,10 @@ public:
 
     std::function<void()> OnDblClick;
 
+protected:
+    // Any double-click of the left button, on a row or on the empty space below the rows.
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
 private:
     void showItems();
 

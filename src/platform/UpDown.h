@@ -24,8 +24,15 @@ public:
     void ClickUp();
     void ClickDown();
 
+protected:
+    // The arrows fill the control, one above the other.
+    void resizeEvent(QResizeEvent* event) override;
+    // Up and Down arrow keys step like the arrows while the control has the focus.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void step(int delta);
+    void placeArrows();
 
     QLineEdit* m_associate = nullptr;
     QToolButton* m_up;

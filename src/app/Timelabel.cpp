@@ -1,0 +1,39 @@
+// The running time display: once loaded, its own timer sets the caption to the time of day.
+#include "Timelabel.h"
+
+#include "core/DateTime.h"
+#include "core/TimeFormat.h"
+#include "platform/Timer.h"
+
+#include <QString>
+
+namespace quelton {
+
+namespace {
+constexpr int TickInterval = 450; // twice a second, so no shown second is skipped
+}
+
+TTimelabel::TTimelabel(QWidget* owner) : TLabel(owner)
+{
+    update();
+}
+
+void TTimelabel::Loaded()
+{
+    TLabel::Loaded();
+    if (IsDesigning())
+        return;
+    FTimer = new TTimer(this);
+    FTimer->setObjectName(QStringLiteral("timer"));
+    FTimer->setInterval(TickInterval);
+    FTimer->setOnTimer([this] { TimerTick(); });
+    FTimer->setEnabled(true);
+}
+
+// Tick: show the time; SetCaption repaints only when the text has changed.
+void TTimelabel::TimerTick()
+{
+    SetCaption(TimeToStr(Time()));
+}
+
+} // namespace quelton

@@ -1,0 +1,24 @@
+// The running time display: a label that shows the time of day, refreshed by its own timer.
+#pragma once
+
+#include "platform/Label.h"
+
+namespace quelton {
+
+class TTimer;
+
+class TTimelabel : public TLabel {
+    Q_OBJECT
+public:
+    explicit TTimelabel(QWidget* owner);
+
+    // After the design has set the label up: starts its 450 ms timer (not in design state).
+    void Loaded() override;
+
+private:
+    void TimerTick();
+
+    TTimer* FTimer = nullptr; // owned by the label; exists only once loaded
+};
+
+} // namespace quelton

@@ -1,0 +1,37 @@
+// The reminder text: once loaded, its own timer flips its visibility while blinking is on.
+#include "blnklabel.h"
+
+#include "platform/Timer.h"
+
+#include <QString>
+
+namespace quelton {
+
+TBlinklabel::TBlinklabel(QWidget* owner) : TLabel(owner)
+{
+    SetBlinkinterval(450);
+    SetBlink(true);
+    update();
+}
+
+void TBlinklabel::Loaded()
+{
+    TLabel::Loaded();
+    if (IsDesigning())
+        return;
+    FTimer = new TTimer(this);
+    FTimer->setObjectName(QStringLiteral("timer"));
+    FTimer->setInterval(FBlinkinterval);
+    FTimer->setOnTimer([this] { TimerTick(); });
+    FTimer->setEnabled(true);
+}
+
+// Tick: flip the label's own visibility flag. isVisible() would read false while the window
+// is minimised or not yet shown, and the label would then never be hidden again.
+void TBlinklabel::TimerTick()
+{
+    if (FBlink)
+        setVisible(isHidden());
+}
+
+} // namespace quelton

@@ -1,0 +1,34 @@
+// The reminder text: a label that blinks by showing and hiding itself at its own period.
+#pragma once
+
+#include "platform/Label.h"
+
+namespace quelton {
+
+class TTimer;
+
+class TBlinklabel : public TLabel {
+    Q_OBJECT
+public:
+    explicit TBlinklabel(QWidget* owner);
+
+    // The blink period in ms; taken once, when the timer starts in Loaded.
+    int Blinkinterval() const { return FBlinkinterval; }
+    void SetBlinkinterval(int interval) { FBlinkinterval = interval; }
+
+    // While true, each tick flips the label's visibility; false freezes it as it is.
+    bool Blink() const { return FBlink; }
+    void SetBlink(bool blink) { FBlink = blink; }
+
+    // After the design has set the label up: starts its timer (not in design state).
+    void Loaded() override;
+
+private:
+    void TimerTick();
+
+    TTimer* FTimer = nullptr; // owned by the label; exists only once loaded
+    int FBlinkinterval = 450;
+    bool FBlink = true;
+};
+
+} // namespace quelton

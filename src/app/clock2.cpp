@@ -1,0 +1,28 @@
+// The alarm message dialog's design: its caption, icon and place; it stays hidden until the
+// main window opens it.
+#include "app/clock2.h"
+
+#include "app/mytime1.h"
+
+#include <QIcon>
+
+namespace quelton {
+
+TForm2::TForm2() = default;
+
+TForm2::~TForm2()
+{
+    // Plain routines reach the dialog through Form2: never leave it pointing at a freed form.
+    if (Form2 == this)
+        Form2 = nullptr;
+}
+
+void TForm2::CreateComponents()
+{
+    setWindowTitle(QStringLiteral("Quelton"));
+    setWindowIcon(QIcon(QStringLiteral(":/quelton.svg")));
+    SetBounds(237, 185, 199, 90);
+    SetDesignVisible(false);
+}
+
+} // namespace quelton

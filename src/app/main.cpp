@@ -1,0 +1,17 @@
+// The program file: starts the application, creates the clock window and the alarm message
+// dialog, and runs the message loop until File > Exit.
+#include "app/clock2.h"
+#include "app/mytime1.h"
+#include "platform/Application.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication qtApplication(argc, argv);
+    quelton::TApplication application;
+    quelton::Application->Initialize();
+    quelton::Application->CreateForm(quelton::Form1);
+    quelton::Application->CreateForm(quelton::Form2);
+    return quelton::Application->Run();
+}

@@ -1,0 +1,123 @@
+// The clock's main window: its components, its start-up, the size and place it is held at,
+// its menus, the Set Font, Minimize and Exit commands, and the help and about viewer.
+#pragma once
+
+#include "core/TimeTextProfile.h"
+#include "platform/Form.h"
+
+#include <string>
+
+class QAction;
+class QGroupBox;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+
+namespace quelton {
+
+class TBlinklabel;
+class TForm2;
+class TLabel;
+class TListBox;
+class TOpenDialog;
+class TTimelabel;
+class TTimer;
+class TUpDown;
+class TsfontDialog;
+
+class TForm1 : public TForm {
+    Q_OBJECT
+public:
+    TForm1();
+    ~TForm1() override;
+
+    // Components of the design, in the order they are created; each Qt object name is the
+    // design name.
+    TLabel* Label2 = nullptr;          // alarm status: "Alarm is not set" / "Alarm is set for"
+    TLabel* Label3 = nullptr;          // the time the alarm is set for
+    TLabel* Label4 = nullptr;          // viewer header; its text is the viewer's state
+    TTimelabel* Timelabel1 = nullptr;  // the running time; a click opens the popup menu
+    TBlinklabel* Blinklabel1 = nullptr; // the reminder text that blinks while the alarm rings
+    QGroupBox* GroupBox1 = nullptr;    // the alarm panel "Set Alarm"
+    TLabel* Label1 = nullptr;          // AM/PM key of the panel
+    QLineEdit* Edit1 = nullptr;        // alarm hour
+    QLineEdit* Edit2 = nullptr;        // alarm minute
+    TUpDown* UpDown1 = nullptr;        // hour arrows, 0..12
+    TUpDown* UpDown2 = nullptr;        // minute arrows, 0..59
+    QPushButton* Button1 = nullptr;    // "No Alarm"
+    QPushButton* Button2 = nullptr;    // "Done"
+    QPushButton* Button3 = nullptr;    // "Kill Alarm"; visible while the alarm rings
+    TListBox* ListBox1 = nullptr;      // the viewer's page
+    QPushButton* Button4 = nullptr;    // the viewer's "Back"
+    TListBox* ListBox2 = nullptr;      // the settings list, the in-memory copy of alarm.ini
+    TTimer* Timer1 = nullptr;          // one-second alarm tick; its Tag is the armed flag
+    QMenu* PopupMenu1 = nullptr;       // opened by a click on the time
+    QAction* SetFont1 = nullptr;
+    QAction* SetAlarm1 = nullptr;
+    QMenuBar* MainMenu1 = nullptr;     // the window's menu bar
+    QMenu* File1 = nullptr;
+    QAction* SetAlarm2 = nullptr;
+    QAction* AlarmSound1 = nullptr;
+    QAction* ReasonText1 = nullptr;
+    QAction* SetFont2 = nullptr;
+    QAction* Minimize1 = nullptr;
+    QAction* Exit1 = nullptr;
+    QMenu* Help1 = nullptr;
+    QAction* Help2 = nullptr;
+    QAction* About1 = nullptr;
+    TOpenDialog* OpenDialog1 = nullptr;   // chooser of the alarm sound
+    TsfontDialog* sfontDialog1 = nullptr; // chooser and store of the clock's font
+
+    // Start-up: every step runs even when an earlier one failed (its error is reported).
+    void FormCreate();
+    // Holds the window at its locked size and at 255, 140 whenever its size changes.
+    void FormResize();
+
+    // Reads alarm.ini into the settings list (creating it on the first run) and takes the
+    // sound file and the reminder text from it.
+    void LoadAlarmSettings();
+    // Replaces one line of the settings list, extending a short list with empty lines up to
+    // it, and saves the list to alarm.ini.
+    void PutSettingsLine(int index, const std::string& text);
+
+    void Timelabel1Click();
+    void SetFont1Click();
+    void SetFont2Click();
+    void Minimize1Click();
+    void Exit1Click();
+
+    void Help2Click();
+    void About1Click();
+    void ListBox1DblClick();
+    void Button4Click();
+
+protected:
+    void CreateComponents() override;
+
+private:
+    void ConnectCommand(QAction* item, void (TForm1::*handler)());
+    void CapClockFontSize();
+    void OpenViewer(const std::string& header, const std::string& pageName);
+    void LoadViewerPage(const std::string& pageName);
+};
+
+// The two forms, set by the entry point through Application->CreateForm.
+extern TForm1* Form1;
+extern TForm2* Form2;
+
+// The folder of the running executable, with its trailing separator; every data file is in it.
+extern std::string AppDir;
+// The wave file played when the alarm rings, and whether it existed when last tested.
+extern std::string AlarmSoundPath;
+extern bool SoundFileOk;
+// The outer size the window is held at; 0 until start-up sets them.
+extern int LockedWidth;
+extern int LockedHeight;
+// The system's time text style, learnt once at start-up.
+extern TimeTextProfile TimeTextStyle;
+
+// The clock's normal width: locks it at 200 and gives the window that width.
+void RestoreClockWidth();
+
+} // namespace quelton

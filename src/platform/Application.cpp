@@ -1,0 +1,144 @@
+// The application object: title rule, owned forms, message loop, minimise/restore and the
+// default exception report.
+#include "Application.h"
+
+#include "Dialogs.h"
+#include "FontConversion.h"
+#include "Form.h"
+#include "SystemTimeFormat.h"
+
+#include "core/Paths.h"
+#include "core/TimeFormat.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFont>
+#include <QFontDatabase>
+#include <QIcon>
+#include <QLocale>
+
+#include <cctype>
+#include <stdexcept>
+
+namespace quelton {
+
+TApplication* Application = nullptr;
+
+namespace {
+
+const char* const IconResource = ":/quelton.svg";
+const char* const DesignFontName = "MS Sans Serif";
+
+} // namespace
+
+TApplication::TApplication()
+{
+    Application = this;
+}
+
+TApplication::~TApplication()
+{
+    // Newest first: later forms may refer to earlier ones while they go.
+    while (!m_forms.empty())
+        m_forms.pop_back();
+    m_mainForm = nullptr;
+    if (Application == this)
+        Application = nullptr;
+}
+
+std::string TApplication::TitleFromExeName(const std::string& exeName)
+{
+    std::string title = exeName.substr(ExtractFilePath(exeName).size());
+    const std::string::size_type period = title.find('.');
+    if (period != std::string::npos)
+        title.erase(period);
+    for (std::string::size_type i = 1; i < title.size(); ++i)
+        title[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(title[i])));
+    return title;
+}
+
+void TApplication::Initialize()
+{
+    setTimeFormatSettings(timeFormatFromLocale(QLocale::system()));
+
+    // The design's font does not exist here; anything asking for it gets the system's sans-serif.
+    if (!QFontDatabase::hasFamily(QString::fromLatin1(DesignFontName)))
+        QFont::insertSubstitution(QString::fromLatin1(DesignFontName), systemSansSerifFamily());
+
+    if (QFile::exists(QString::fromLatin1(IconResource)))
+        QApplication::setWindowIcon(QIcon(QString::fromLatin1(IconResource)));
+
+    if (m_exeName.empty())
+        m_exeName = QCoreApplication::applicationFilePath().toLocal8Bit().toStdString();
+}
+
+void TApplication::adoptForm(std::unique_ptr<TForm> form)
+{
+    if (!m_mainForm)
+        m_mainForm = form.get();
+    m_forms.push_back(std::move(form));
+}
+
+int TApplication::Run()
+{
+    if (!m_terminated)
+        QApplication::exec();
+    return 0;
+}
+
+void TApplication::Terminate()
+{
+    m_terminated = true;
+    // exit() rather than quit(): quit() first asks every window to close, and a form that hides
+    // instead of closing would cancel it. Without a running loop this does nothing.
+    QCoreApplication::exit(0);
+}
+
+void TApplication::Minimize()
+{
+    if (!m_mainForm || IsMinimized())
+        return;
+    m_mainForm->showMinimized();
+}
+
+void TApplication::Restore()
+{
+    if (!IsMinimized())
+        return;
+    m_mainForm->showNormal();
+    m_mainForm->raise();
+    m_mainForm->activateWindow();
+}
+
+bool TApplication::IsMinimized() const
+{
+    return m_mainForm && m_mainForm->isMinimized();
+}
+
+void TApplication::ShowException(const std::exception& error)
+{
+    MessageBoxRequest request;
+    request.caption = Title();
+    request.text = std::string(error.what()) + ".";
+    request.icon = MessageIcon::Error;
+    request.buttons = {MessageButton::OK};
+    request.defaultButton = MessageButton::OK;
+    request.escapeButton = MessageButton::OK;
+    dialogs().messageBox(request);
+}
+
+void TApplication::HandleException()
+{
+    // Outside a catch block there is nothing to report (and a bare rethrow would terminate).
+    if (!std::current_exception())
+        return;
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        ShowException(error);
+    } catch (...) {
+        ShowException(std::runtime_error("An unknown error occurred"));
+    }
+}
+
+} // namespace quelton

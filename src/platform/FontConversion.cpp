@@ -1,0 +1,123 @@
+// Font and colour conversion between the program's values and Qt's.
+#include "FontConversion.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QWidget>
+
+#include <cstdint>
+
+namespace quelton {
+
+namespace {
+
+constexpr std::uint32_t SystemColorFlag = 0x80000000u;
+
+struct SystemColorRole {
+    std::uint8_t index;
+    QPalette::ColorGroup group;
+    QPalette::ColorRole role;
+};
+
+// The system colour indices of the stored colour values, onto the nearest palette roles.
+constexpr SystemColorRole SystemColorRoles[] = {
+    {0, QPalette::Active, QPalette::Button},             // scroll bar
+    {1, QPalette::Active, QPalette::Dark},               // desktop
+    {2, QPalette::Active, QPalette::Highlight},          // active caption
+    {3, QPalette::Inactive, QPalette::Highlight},        // inactive caption
+    {4, QPalette::Active, QPalette::Window},             // menu
+    {5, QPalette::Active, QPalette::Base},               // window
+    {6, QPalette::Active, QPalette::Shadow},             // window frame
+    {7, QPalette::Active, QPalette::WindowText},         // menu text
+    {8, QPalette::Active, QPalette::WindowText},         // window text
+    {9, QPalette::Active, QPalette::HighlightedText},    // caption text
+    {10, QPalette::Active, QPalette::Button},            // active border
+    {11, QPalette::Inactive, QPalette::Button},          // inactive border
+    {12, QPalette::Active, QPalette::Mid},               // application workspace
+    {13, QPalette::Active, QPalette::Highlight},         // highlight
+    {14, QPalette::Active, QPalette::HighlightedText},   // highlighted text
+    {15, QPalette::Active, QPalette::Button},            // button face
+    {16, QPalette::Active, QPalette::Mid},               // button shadow
+    {17, QPalette::Disabled, QPalette::WindowText},      // grey text
+    {18, QPalette::Active, QPalette::ButtonText},        // button text
+    {19, QPalette::Inactive, QPalette::HighlightedText}, // inactive caption text
+    {20, QPalette::Active, QPalette::Light},             // button highlight
+    {21, QPalette::Active, QPalette::Shadow},            // 3D dark shadow
+    {22, QPalette::Active, QPalette::Light},             // 3D light
+    {23, QPalette::Active, QPalette::ToolTipText},       // info text
+    {24, QPalette::Active, QPalette::ToolTipBase},       // info background
+    {26, QPalette::Active, QPalette::Link},              // hot light
+    {27, QPalette::Active, QPalette::Highlight},         // gradient active caption
+    {28, QPalette::Inactive, QPalette::Highlight},       // gradient inactive caption
+    {29, QPalette::Active, QPalette::Highlight},         // menu highlight
+    {30, QPalette::Active, QPalette::Window},            // menu bar
+};
+
+QColor systemColor(std::uint8_t index)
+{
+    const QPalette palette = QGuiApplication::palette();
+    for (const SystemColorRole& entry : SystemColorRoles) {
+        if (entry.index == index)
+            return palette.color(entry.group, entry.role);
+    }
+    return palette.color(QPalette::Active, QPalette::WindowText);
+}
+
+int defaultPointSize()
+{
+    const QFont font = QGuiApplication::font();
+    if (font.pointSize() > 0)
+        return font.pointSize();
+    return QFontInfo(font).pointSize() > 0 ? QFontInfo(font).pointSize() : 9;
+}
+
+} // namespace
+
+QString systemSansSerifFamily()
+{
+    return QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family();
+}
+
+QFont toQFont(const FontDescription& font)
+{
+    const QString name = QString::fromLocal8Bit(font.name.data(), static_cast<qsizetype>(font.name.size()));
+    QFont result;
+    result.setStyleHint(QFont::SansSerif);
+    result.setFamily(QFontDatabase::hasFamily(name) ? name : systemSansSerifFamily());
+    result.setPointSize(font.size > 0 ? font.size : defaultPointSize());
+    result.setBold((font.style & FontStyle::Bold) != 0);
+    result.setItalic((font.style & FontStyle::Italic) != 0);
+    result.setUnderline((font.style & FontStyle::Underline) != 0);
+    result.setStrikeOut((font.style & FontStyle::StrikeOut) != 0);
+    return result;
+}
+
+QColor toQColor(TColor color)
+{
+    const auto bits = static_cast<std::uint32_t>(color);
+    if ((bits & 0xFF000000u) == SystemColorFlag)
+        return systemColor(static_cast<std::uint8_t>(bits & 0xFFu));
+    return QColor(static_cast<int>(bits & 0xFFu), static_cast<int>((bits >> 8) & 0xFFu),
+                  static_cast<int>((bits >> 16) & 0xFFu));
+}
+
+TColor fromQColor(const QColor& color)
+{
+    const QColor rgb = color.toRgb();
+    return static_cast<TColor>(static_cast<std::uint32_t>(rgb.red()) | (static_cast<std::uint32_t>(rgb.green()) << 8) |
+                               (static_cast<std::uint32_t>(rgb.blue()) << 16));
+}
+
+void applyFont(QWidget& widget, const FontDescription& font)
+{
+    widget.setFont(toQFont(font));
+    const QColor color = toQColor(font.color);
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget.setPalette(palette);
+}
+
+} // namespace quelton

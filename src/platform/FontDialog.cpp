@@ -1,0 +1,15 @@
+// The font dialog component over the dialog seam.
+#include "FontDialog.h"
+
+#include "Dialogs.h"
+
+namespace quelton {
+
+TFontDialog::TFontDialog(QObject* owner) : QObject(owner) {}
+
+bool TFontDialog::Execute()
+{
+    return dialogs().chooseFont(Font);
+}
+
+} // namespace quelton

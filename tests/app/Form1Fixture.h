@@ -1,0 +1,164 @@
+// Shared set-up of the main window's suites: a fresh program folder and application object per
+// test, scripted dialogs, the files the clock reads, and the window started as the program does.
+#pragma once
+
+#include "app/mytime1.h"
+#include "app/sfontdlg.h"
+#include "core/FontDescription.h"
+#include "core/FontRecord.h"
+#include "platform/Application.h"
+#include "support/ScriptedDialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPoint>
+#include <QString>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace quelton::testing {
+
+// The font the ready font file holds.
+inline const FontDescription ReadyFont{"DejaVu Sans", 12, FontStyle::Italic, 0x00204080};
+
+class Form1Fixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_folder.isValid());
+        Dir = m_folder.path().toLocal8Bit().toStdString() + "/";
+        NewApplication();
+    }
+
+    void TearDown() override { m_application.reset(); }
+
+    // A new run of the program in the same folder: nothing survives but the files.
+    void NewApplication()
+    {
+        m_application.reset();
+        Form1 = nullptr;
+        Form2 = nullptr;
+        AppDir.clear();
+        AlarmSoundPath.clear();
+        SoundFileOk = false;
+        LockedWidth = 0;
+        LockedHeight = 0;
+        TimeTextStyle = TimeTextProfile{};
+        FontRecord = FontFileRecord{};
+        m_application = std::make_unique<TApplication>();
+        Application->SetExeName(Dir + "quelton");
+    }
+
+    // Creates the main window as the entry point does (design, start-up, shown) and lets the
+    // window system's events of its showing arrive, as the message loop would.
+    TForm1& Start()
+    {
+        Application->CreateForm(Form1);
+        QApplication::processEvents();
+        return *Form1;
+    }
+
+    void WriteFile(const std::string& name, const std::string& bytes) const
+    {
+        std::ofstream out(Dir + name, std::ios::binary | std::ios::trunc);
+        out << bytes;
+        ASSERT_TRUE(out.good()) << name;
+    }
+
+    std::string ReadFile(const std::string& name) const
+    {
+        std::ifstream in(Dir + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    void WriteFontFile(const FontDescription& font) const
+    {
+        FontFileRecord record;
+        record.fillFrom(font);
+        const auto& bytes = record.bytes();
+        WriteFile("font.#", std::string(bytes.begin(), bytes.end()));
+    }
+
+    // The stored font size of the font file (bytes 32 and 33, little-endian).
+    int StoredFontSize() const
+    {
+        const std::string bytes = ReadFile("font.#");
+        if (bytes.size() < 40)
+            return -1;
+        return static_cast<unsigned char>(bytes[32]) | static_cast<unsigned char>(bytes[33]) << 8;
+    }
+
+    // A font file, a sound file and an alarm.ini naming it: the start-up asks nothing.
+    void WriteReadyFiles(const std::string& reminderLine = "Switch off stove ") const
+    {
+        WriteFontFile(ReadyFont);
+        WriteFile("alarm.wav", "RIFF");
+        WriteFile("alarm.ini", Dir + "alarm.wav\r\n" + reminderLine + "\r\n~\r\n");
+    }
+
+    // Everyone may enter the folder, so an unprivileged child can run the program in it.
+    void OpenFolderToEveryone() const { ASSERT_EQ(::chmod(Dir.c_str(), 0777), 0); }
+
+    template <class T>
+    T* Find(const char* name) const
+    {
+        T* found = Form1 ? Form1->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    // Text of the recorded message boxes, each as "caption|text".
+    std::vector<std::string> ShownMessages() const
+    {
+        std::vector<std::string> shown;
+        for (const MessageBoxRequest& request : Dialogs.messages())
+            shown.push_back(request.caption + "|" + request.text);
+        return shown;
+    }
+
+    ScriptedDialogs Dialogs;
+    std::string Dir; // the program's folder, with its trailing separator
+
+private:
+    QTemporaryDir m_folder;
+    std::unique_ptr<TApplication> m_application;
+};
+
+// The sound-file message for the given path, as "caption|text".
+inline std::string SoundFileMessage(const std::string& path)
+{
+    return "Information|There is a problem with the file " + path +
+           ". Please select a sound file from the FILE/ALARM SOUND menu item.";
+}
+
+// A left (or other) click as the window system delivers it: press and release at the point.
+inline void Click(QWidget* widget, const QPoint& point, Qt::MouseButton button = Qt::LeftButton)
+{
+    const QPointF local(point);
+    const QPointF global(widget->mapToGlobal(point));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, button, button, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, button, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+// Runs the rest of a child process without root's rights, so file permissions really apply.
+inline void DropRootRights()
+{
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+        std::_Exit(3);
+}
+
+} // namespace quelton::testing

@@ -1,0 +1,102 @@
+// Tests for the file name helpers: folder and extension of a path, and the existence tests.
+#include "core/Paths.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdlib.h>
+#include <string>
+
+namespace quelton {
+namespace {
+
+struct PathCase {
+    const char* fileName;
+    const char* path;
+    const char* ext;
+};
+
+const PathCase pathCases[] = {
+    {"/home/user/bell.wav", "/home/user/", ".wav"},
+    {"/home/user/", "/home/user/", ""},
+    {"/", "/", ""},
+    {"bell.wav", "", ".wav"},
+    {"", "", ""},
+    {"my.sounds/bell", "my.sounds/", ""},
+    {"/data/my.sounds/", "/data/my.sounds/", ""},
+    {"sounds/bell.wav.old", "sounds/", ".old"},
+    {"bell.", "", "."},
+    {"/home/user/.hidden", "/home/user/", ".hidden"},
+    {"a//b", "a//", ""},
+    // A colon or a backslash is an ordinary character in a file name here.
+    {"C:bell.wav", "", ".wav"},
+    {"dir\\bell.wav", "", ".wav"},
+    {"dir.x\\bell", "", ".x\\bell"},
+};
+
+TEST(ExtractFilePath, KeepsEverythingUpToTheLastSeparator)
+{
+    for (const PathCase& c : pathCases) {
+        SCOPED_TRACE(c.fileName);
+        EXPECT_EQ(ExtractFilePath(c.fileName), c.path);
+    }
+}
+
+TEST(ExtractFileExt, TakesTheLastPeriodOnlyWhenItFollowsTheLastSeparator)
+{
+    for (const PathCase& c : pathCases) {
+        SCOPED_TRACE(c.fileName);
+        EXPECT_EQ(ExtractFileExt(c.fileName), c.ext);
+    }
+}
+
+// A fresh folder per test, removed with everything in it afterwards.
+class ExistenceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "quelton-paths-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+        std::ofstream(m_dir / "bell.wav") << "RIFF";
+        std::filesystem::create_directory(m_dir / "sounds");
+    }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
+
+    std::string in(const char* name) const { return (m_dir / name).string(); }
+
+    std::filesystem::path m_dir;
+};
+
+TEST_F(ExistenceTest, FileExistsAndDirectoryExistsTellFilesFromFolders)
+{
+    std::filesystem::create_symlink(m_dir / "bell.wav", m_dir / "link.wav");
+    std::filesystem::create_symlink(m_dir / "gone.wav", m_dir / "dangling.wav");
+    std::filesystem::create_directory_symlink(m_dir / "sounds", m_dir / "folderlink");
+
+    const struct {
+        std::string name;
+        bool file;
+        bool folder;
+    } cases[] = {
+        {in("bell.wav"), true, false},
+        {in("sounds"), false, true},
+        {in("sounds") + "/", false, true},
+        {in("missing.wav"), false, false},
+        {in("missing") + "/bell.wav", false, false},
+        {in("bell.wav") + "/x", false, false},
+        {in("link.wav"), true, false},
+        {in("dangling.wav"), false, false},
+        {in("folderlink"), false, true},
+        {"", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("'" + c.name + "'");
+        EXPECT_EQ(FileExists(c.name), c.file);
+        EXPECT_EQ(DirectoryExists(c.name), c.folder);
+    }
+}
+
+} // namespace
+} // namespace quelton

@@ -1,0 +1,312 @@
+// Tests of the string list: line rules, index errors, and load/save of its files.
+#include "core/Errors.h"
+#include "core/StringList.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <grp.h>
+#include <iterator>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace std::string_literals;
+using quelton::EFCreateError;
+using quelton::EFOpenError;
+using quelton::EStringListError;
+using quelton::EWriteError;
+using quelton::StringList;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Lines = std::vector<std::string>;
+
+std::string readBytes(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const fs::path& file, const std::string& bytes)
+{
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::vector<std::string> entriesOf(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// In a forked child: root would ignore the folder's permissions, so become "nobody" first.
+void dropPrivilegesIfRoot()
+{
+    if (::geteuid() != 0)
+        return;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
+        std::fputs("cannot drop privileges", stderr);
+        std::_Exit(3);
+    }
+}
+
+[[noreturn]] void finishChild(bool ok, const std::string& detail)
+{
+    if (!ok)
+        std::fputs(detail.c_str(), stderr);
+    std::_Exit(ok ? 0 : 1);
+}
+
+class TempDir : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "quelton-strings-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+        // Open to everyone so a child that drops to "nobody" can reach the files.
+        fs::permissions(m_dir, fs::perms(0755));
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        for (const auto& entry : fs::recursive_directory_iterator(m_dir, ignored))
+            if (entry.is_directory())
+                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(m_dir, ignored);
+    }
+    fs::path path(const std::string& name) const { return m_dir / name; }
+
+    fs::path m_dir;
+};
+
+using StringListFile = TempDir;
+
+template <typename Error, typename Action>
+void expectError(Action action, const std::string& message)
+{
+    try {
+        action();
+        ADD_FAILURE() << "no error raised, expected: " << message;
+    } catch (const Error& error) {
+        EXPECT_EQ(error.what(), message);
+    }
+}
+
+} // namespace
+
+TEST(StringListSetText, SplitsLinesByLineEndRules)
+{
+    const std::string longLine(10000, 'x');
+    struct Case {
+        const char* name;
+        std::string text;
+        Lines lines;
+    };
+    const Case cases[] = {
+        {"empty text", "", {}},
+        {"CR LF ends", "a\r\nb\r\n", {"a", "b"}},
+        {"CR ends", "a\rb\r", {"a", "b"}},
+        {"LF ends", "a\nb\n", {"a", "b"}},
+        {"LF CR is two ends", "a\n\rb", {"a", "", "b"}},
+        {"CR CR LF is two ends", "a\r\r\nb", {"a", "", "b"}},
+        {"mixed ends", "a\rb\nc\r\nd\r", {"a", "b", "c", "d"}},
+        {"last line without end", "a\r\nb", {"a", "b"}},
+        {"only an end", "\r\n", {""}},
+        {"empty lines kept", "\n\n\r\n", {"", "", ""}},
+        {"trailing blank line kept", "a\r\n\r\n", {"a", ""}},
+        {"no trimming", "  x \t\r\n\t", {"  x \t", "\t"}},
+        {"NUL mid-line ends the text", "ab\0cd\r\nef"s, {"ab"}},
+        {"NUL after a line end", "ab\r\n\0cd\r\n"s, {"ab"}},
+        {"NUL between CR and LF", "ab\r\0\ncd"s, {"ab"}},
+        {"NUL at start", "\0ab\r\n"s, {}},
+        {"10,000-byte line", longLine + "\r\nz", {longLine, "z"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StringList list{"left", "over"};
+        list.setText(c.text);
+        EXPECT_EQ(list.lines(), c.lines);
+    }
+}
+
+TEST(StringListText, WritesEveryLineWithCrLf)
+{
+    EXPECT_EQ(StringList().text(), "");
+    EXPECT_EQ(StringList{""}.text(), "\r\n");
+    EXPECT_EQ((StringList{"/opt/q/alarm.wav", "Stove ", "", "~"}.text()),
+              "/opt/q/alarm.wav\r\nStove \r\n\r\n~\r\n");
+}
+
+TEST(StringListStrings, RaisesOutOfBoundsWithoutThatLine)
+{
+    const StringList two{"one", "two"};
+    EXPECT_EQ(two.strings(0), "one");
+    EXPECT_EQ(two.strings(1), "two");
+    for (const int index : {-1, 2, 1000}) {
+        SCOPED_TRACE(index);
+        expectError<EStringListError>([&] { (void)two.strings(index); }, "List index out of bounds");
+    }
+    expectError<EStringListError>([] { (void)StringList().strings(0); }, "List index out of bounds");
+}
+
+TEST(StringListPut, ReplacesLineAndKeepsCount)
+{
+    StringList list{"one", "two", "~"};
+    list.put(1, "changed ");
+    EXPECT_EQ(list.lines(), (Lines{"one", "changed ", "~"}));
+}
+
+TEST(StringListPut, OutOfBoundsLeavesListUnchanged)
+{
+    for (const int index : {-1, 1, 5}) {
+        SCOPED_TRACE(index);
+        StringList list{"only"};
+        expectError<EStringListError>([&] { list.put(index, "new"); }, "List index out of bounds");
+        EXPECT_EQ(list.lines(), Lines{"only"});
+    }
+}
+
+TEST(StringListExtendTo, AddsEmptyLinesOnlyWhenShort)
+{
+    StringList list{"a"};
+    list.extendTo(3);
+    EXPECT_EQ(list.lines(), (Lines{"a", "", ""}));
+    list.extendTo(2);
+    EXPECT_EQ(list.count(), 3);
+}
+
+TEST_F(StringListFile, LoadReplacesLinesWithTheFilesLines)
+{
+    const std::string longLine(10000, 'L');
+    writeBytes(path("alarm.ini"), "/snd/a.wav\nRemind me \r" + longLine + "\r\n\n\rlast\0ignored\r\n"s);
+    StringList list{"", "", "~"};
+    list.loadFromFile(path("alarm.ini").string());
+    EXPECT_EQ(list.lines(), (Lines{"/snd/a.wav", "Remind me ", longLine, "", "", "last"}));
+
+    writeBytes(path("empty.ini"), "");
+    list.loadFromFile(path("empty.ini").string());
+    EXPECT_EQ(list.count(), 0);
+}
+
+TEST_F(StringListFile, LoadThatCannotOpenRaisesAndKeepsList)
+{
+    fs::create_directory(path("folder.ini"));
+    for (const auto& name : {path("missing.ini").string(), path("folder.ini").string()}) {
+        SCOPED_TRACE(name);
+        StringList list{"", "", "~"};
+        expectError<EFOpenError>([&] { list.loadFromFile(name); }, "Cannot open file " + name);
+        EXPECT_EQ(list.lines(), (Lines{"", "", "~"}));
+    }
+}
+
+TEST_F(StringListFile, SaveWritesExactBytesOverAnyOldContent)
+{
+    const auto file = path("alarm.ini");
+    writeBytes(file, std::string(500, 'o'));
+    StringList{"/x/alarm.wav", "", "~"}.saveToFile(file.string());
+    EXPECT_EQ(readBytes(file), "/x/alarm.wav\r\n\r\n~\r\n");
+
+    StringList().saveToFile(file.string());
+    EXPECT_TRUE(fs::is_regular_file(file));
+    EXPECT_EQ(readBytes(file), "");
+    EXPECT_EQ(entriesOf(m_dir), Lines{"alarm.ini"});
+}
+
+TEST_F(StringListFile, SaveKeepsModeOfReplacedFileAndGivesNewFileTheUmask)
+{
+    const mode_t previous = ::umask(027);
+    StringList{"new"}.saveToFile(path("new.ini").string());
+    writeBytes(path("old.ini"), "old\r\n");
+    fs::permissions(path("old.ini"), fs::perms(0604));
+    StringList{"replaced"}.saveToFile(path("old.ini").string());
+    ::umask(previous);
+
+    EXPECT_EQ(fs::status(path("new.ini")).permissions(), fs::perms(0640));
+    EXPECT_EQ(fs::status(path("old.ini")).permissions(), fs::perms(0604));
+    EXPECT_EQ(readBytes(path("old.ini")), "replaced\r\n");
+}
+
+TEST_F(StringListFile, SaveThroughSymlinkReplacesTheLinkedFile)
+{
+    fs::create_directory(path("real"));
+    writeBytes(path("real/alarm.ini"), "old\r\n");
+    fs::create_symlink("real/alarm.ini", path("alarm.ini"));
+
+    StringList{"new"}.saveToFile(path("alarm.ini").string());
+
+    EXPECT_TRUE(fs::is_symlink(path("alarm.ini")));
+    EXPECT_EQ(readBytes(path("real/alarm.ini")), "new\r\n");
+    EXPECT_EQ(entriesOf(path("real")), Lines{"alarm.ini"});
+}
+
+TEST_F(StringListFile, SaveThatCannotCreateRaisesAndKeepsOldFile)
+{
+    writeBytes(path("readonly.ini"), "old\r\n");
+    fs::permissions(path("readonly.ini"), fs::perms(0444));
+    fs::create_directory(path("folder.ini"));
+    for (const auto& name :
+         {path("missing/alarm.ini").string(), path("readonly.ini").string(), path("folder.ini").string()}) {
+        SCOPED_TRACE(name);
+        expectError<EFCreateError>([&] { StringList{"new"}.saveToFile(name); }, "Cannot create file " + name);
+    }
+    EXPECT_EQ(readBytes(path("readonly.ini")), "old\r\n");
+    EXPECT_TRUE(fs::is_directory(path("folder.ini")));
+}
+
+TEST_F(StringListFile, SaveIntoReadOnlyFolderRaisesCreateErrorAndKeepsOldFile)
+{
+    fs::create_directory(path("locked"));
+    const auto file = path("locked/alarm.ini");
+    writeBytes(file, "old\r\n");
+    fs::permissions(file, fs::perms(0666));
+    fs::permissions(path("locked"), fs::perms(0555));
+
+    const auto saveAsNobody = [&] {
+        dropPrivilegesIfRoot();
+        try {
+            StringList{"new"}.saveToFile(file.string());
+            finishChild(false, "saved into a read-only folder");
+        } catch (const EFCreateError& error) {
+            finishChild(error.what() == "Cannot create file " + file.string(), error.what());
+        }
+    };
+    EXPECT_EXIT(saveAsNobody(), ::testing::ExitedWithCode(0), "");
+
+    EXPECT_EQ(readBytes(file), "old\r\n");
+    EXPECT_EQ(entriesOf(path("locked")), Lines{"alarm.ini"});
+}
+
+TEST_F(StringListFile, SaveWhoseWriteCannotCompleteRaisesWriteErrorAndKeepsOldFile)
+{
+    const auto file = path("alarm.ini");
+    writeBytes(file, "old\r\n");
+
+    const auto saveWithSizeLimit = [&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{16, 16};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            finishChild(false, "setrlimit failed");
+        try {
+            StringList{std::string(4096, 'n'), "~"}.saveToFile(file.string());
+            finishChild(false, "a write beyond the size limit succeeded");
+        } catch (const EWriteError& error) {
+            finishChild(error.what() == "Stream write error"s, error.what());
+        }
+    };
+    EXPECT_EXIT(saveWithSizeLimit(), ::testing::ExitedWithCode(0), "");
+
+    EXPECT_EQ(readBytes(file), "old\r\n");
+    EXPECT_EQ(entriesOf(m_dir), Lines{"alarm.ini"});
+}

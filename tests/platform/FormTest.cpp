@@ -1,0 +1,309 @@
+// The form: construction order and its error report, outer bounds and when OnResize runs,
+// window state, focus, closing, activation and the modal loop.
+#include "core/Errors.h"
+#include "platform/Application.h"
+#include "platform/Form.h"
+#include "support/ScriptedDialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QRect>
+#include <QSize>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <string>
+#include <vector>
+
+namespace quelton {
+namespace {
+
+// Records what happens to it, in order.
+class RecordingForm : public TForm {
+public:
+    RecordingForm()
+    {
+        OnResize = [this] {
+            ++resizes;
+            sizesSeen.push_back(Width());
+        };
+    }
+
+    std::vector<std::string> steps;
+    int resizes = 0;
+    std::vector<int> sizesSeen;
+
+protected:
+    void CreateComponents() override { steps.push_back("components"); }
+};
+
+// A form on screen, with every event of its showing already delivered.
+class TFormOnScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        form.SetBounds(100, 80, 262, 193);
+        form.show();
+        QApplication::processEvents();
+        ASSERT_TRUE(form.isVisible());
+        form.resizes = 0;
+        form.sizesSeen.clear();
+    }
+
+    RecordingForm form;
+};
+
+TEST(TForm, ConstructBuildsTheDesignRunsOnCreateAndShows)
+{
+    RecordingForm form;
+    form.OnCreate = [&] {
+        form.steps.push_back(form.isVisible() ? "create while shown" : "create");
+    };
+    form.Construct();
+    EXPECT_EQ(form.steps, (std::vector<std::string>{"components", "create"}));
+    EXPECT_TRUE(form.isVisible());
+}
+
+TEST(TForm, ConstructLeavesAHiddenDesignHidden)
+{
+    RecordingForm form;
+    form.SetDesignVisible(false);
+    form.Construct();
+    EXPECT_EQ(form.steps, (std::vector<std::string>{"components"}));
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST(TForm, ErrorInOnCreateIsReportedAndTheFormStillOpens)
+{
+    testing::ScriptedDialogs dialogs;
+    TApplication application;
+    application.SetExeName("/opt/quelton/QUELTON.EXE");
+    dialogs.answerMessage(MessageButton::OK);
+
+    RecordingForm form;
+    form.OnCreate = [&] {
+        form.steps.push_back("step 1");
+        throw EFOpenError("Cannot open file /opt/quelton/alarm.ini");
+        form.steps.push_back("step 2");
+    };
+    form.Construct();
+
+    ASSERT_EQ(dialogs.messages().size(), 1u);
+    EXPECT_EQ(dialogs.messages()[0].text, "Cannot open file /opt/quelton/alarm.ini.");
+    EXPECT_EQ(dialogs.messages()[0].caption, "Quelton");
+    EXPECT_EQ(form.steps, (std::vector<std::string>{"components", "step 1"}));
+    EXPECT_TRUE(form.isVisible());
+}
+
+TEST(TForm, BoundsSetBeforeShowTakeEffectAtShowAndRaiseOnResizeThen)
+{
+    RecordingForm form;
+    form.SetBounds(237, 107, 262, 193);
+    form.SetWidth(200);
+    form.SetLeft(255);
+    form.SetTop(140);
+    EXPECT_EQ(form.resizes, 0);
+    EXPECT_EQ(QRect(form.Left(), form.Top(), form.Width(), form.Height()),
+              QRect(255, 140, 200, 193));
+
+    form.show();
+    QApplication::processEvents();
+    EXPECT_GE(form.resizes, 1);
+    // The frame the window system adds at mapping does not make the window larger.
+    EXPECT_EQ(form.frameGeometry(), QRect(255, 140, 200, 193));
+    EXPECT_EQ(form.sizesSeen.back(), 200);
+}
+
+TEST_F(TFormOnScreen, AssigningTheCurrentValueRaisesNoResize)
+{
+    form.SetWidth(form.Width());
+    form.SetHeight(form.Height());
+    form.SetLeft(form.Left());
+    form.SetTop(form.Top());
+    form.SetBounds(form.Left(), form.Top(), form.Width(), form.Height());
+    QApplication::processEvents();
+    EXPECT_EQ(form.resizes, 0);
+}
+
+TEST_F(TFormOnScreen, RealChangeOfSizeRaisesOnResizeOnceBeforeReturning)
+{
+    struct Case {
+        const char* name;
+        void (*change)(TForm&);
+        int width;
+        int height;
+    };
+    const Case cases[] = {
+        {"width", [](TForm& f) { f.SetWidth(200); }, 200, 193},
+        {"height", [](TForm& f) { f.SetHeight(150); }, 200, 150},
+        {"bounds", [](TForm& f) { f.SetBounds(255, 140, 210, 160); }, 210, 160},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form.resizes = 0;
+        c.change(form);
+        EXPECT_EQ(form.resizes, 1);
+        EXPECT_EQ(form.Width(), c.width);
+        EXPECT_EQ(form.Height(), c.height);
+        EXPECT_EQ(form.frameGeometry().size(), QSize(c.width, c.height));
+        QApplication::processEvents();
+        EXPECT_EQ(form.resizes, 1) << "the window system's own resize must not raise it again";
+    }
+}
+
+TEST_F(TFormOnScreen, MovingChangesNoSize)
+{
+    form.SetLeft(500);
+    form.SetTop(300);
+    QApplication::processEvents();
+    EXPECT_EQ(form.resizes, 0);
+    EXPECT_EQ(form.Left(), 500);
+    EXPECT_EQ(form.Top(), 300);
+    EXPECT_EQ(form.frameGeometry().topLeft(), QPoint(500, 300));
+}
+
+TEST_F(TFormOnScreen, LockingHandlerNestsOnceAndSettles)
+{
+    // The handler holds the window at one size, as the main window's lock does.
+    form.OnResize = [this] {
+        ++form.resizes;
+        form.SetHeight(193);
+        form.SetWidth(200);
+        form.SetLeft(255);
+        form.SetTop(140);
+    };
+    form.SetWidth(300);
+    EXPECT_EQ(form.resizes, 2); // the change, and the nested run of the lock's own change
+    EXPECT_EQ(form.frameGeometry(), QRect(255, 140, 200, 193));
+}
+
+TEST_F(TFormOnScreen, HandlerThatNeverSettlesDoesNotRecurseWithoutEnd)
+{
+    form.OnResize = [this] {
+        ++form.resizes;
+        form.SetWidth(form.Width() + 1);
+    };
+    form.SetWidth(300);
+    EXPECT_GT(form.resizes, 1);
+    EXPECT_LT(form.resizes, 20);
+}
+
+TEST_F(TFormOnScreen, WindowStateNormalRestoresAMaximisedWindow)
+{
+    form.showMaximized();
+    QApplication::processEvents();
+    ASSERT_TRUE(form.windowState() & Qt::WindowMaximized);
+    form.SetWindowStateNormal();
+    QApplication::processEvents();
+    EXPECT_FALSE(form.windowState() & Qt::WindowMaximized);
+    EXPECT_TRUE(form.isVisible());
+}
+
+TEST(TForm, WindowStateNormalNeverShowsAHiddenWindow)
+{
+    RecordingForm form;
+    form.setWindowState(Qt::WindowMinimized);
+    form.SetWindowStateNormal();
+    EXPECT_FALSE(form.windowState() & Qt::WindowMinimized);
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(TFormOnScreen, ActiveControlIsTheFocusedChild)
+{
+    auto* central = new QWidget(&form);
+    auto* layout = new QVBoxLayout(central);
+    auto* first = new QLineEdit(central);
+    auto* second = new QLineEdit(central);
+    layout->addWidget(first);
+    layout->addWidget(second);
+    form.setCentralWidget(central);
+    form.SetActiveControl(first);
+    EXPECT_EQ(form.ActiveControl(), first);
+    form.SetActiveControl(second);
+    EXPECT_EQ(form.ActiveControl(), second);
+}
+
+TEST_F(TFormOnScreen, ActivationRaisesOnActivate)
+{
+    int activations = 0;
+    form.OnActivate = [&] { ++activations; };
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    ASSERT_EQ(activations, 0);
+    QApplication::setActiveWindow(&form);
+    EXPECT_EQ(activations, 1);
+    QApplication::setActiveWindow(&other);
+    QApplication::setActiveWindow(&form);
+    EXPECT_EQ(activations, 2);
+}
+
+TEST_F(TFormOnScreen, CloseOutsideTheModalLoop)
+{
+    form.close();
+    EXPECT_FALSE(form.isVisible()) << "without a close handler the form hides";
+
+    form.show();
+    int requests = 0;
+    form.OnCloseRequest = [&] { ++requests; };
+    form.close();
+    EXPECT_EQ(requests, 1);
+    EXPECT_TRUE(form.isVisible()) << "the close handler decides";
+}
+
+TEST(TForm, ModalLoopEndsWithTheResultSetWhileItRuns)
+{
+    RecordingForm form;
+    bool modalWhileShown = false;
+    QTimer::singleShot(0, &form, [&] {
+        modalWhileShown = form.isVisible() && form.isModal() && form.ModalResult() == 0;
+        form.SetModalResult(1);
+    });
+    EXPECT_EQ(form.ExecModalLoop(), 1);
+    EXPECT_TRUE(modalWhileShown);
+    EXPECT_EQ(form.ModalResult(), 1);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(form.isModal());
+}
+
+TEST(TForm, ModalLoopClosedByTheCloseBoxGivesCancel)
+{
+    RecordingForm form;
+    form.SetModalResult(1); // a result from an earlier showing does not count
+    int requests = 0;
+    form.OnCloseRequest = [&] { ++requests; };
+    QTimer::singleShot(0, &form, [&] { form.close(); });
+    EXPECT_EQ(form.ExecModalLoop(), 2);
+    EXPECT_EQ(requests, 0);
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST(TForm, ModalLoopKeepsTimersRunning)
+{
+    RecordingForm form;
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (++ticks == 3)
+            form.SetModalResult(1);
+    });
+    timer.start();
+    EXPECT_EQ(form.ExecModalLoop(), 1);
+    EXPECT_EQ(ticks, 3);
+}
+
+TEST(TForm, ShowModalGoesThroughTheDialogSeam)
+{
+    testing::ScriptedDialogs dialogs;
+    RecordingForm form;
+    dialogs.answerModal([](TForm&) { return 2; });
+    EXPECT_EQ(form.ShowModal(), 2);
+    ASSERT_EQ(dialogs.modalForms().size(), 1u);
+    EXPECT_EQ(dialogs.modalForms()[0], &form);
+}
+
+} // namespace
+} // namespace quelton
