@@ -106,10 +106,10 @@ void TForm::SetBounds(int left, int top, int width, int height)
     const QRect wanted(left, top, width, height);
     if (wanted == outerBounds())
         return;
-    if (outerMargins().isNull()) {
-        m_requestedOuter = wanted;
+    // The latest request is what the frame fix-up restores, whether or not the frame is known.
+    m_requestedOuter = wanted;
+    if (outerMargins().isNull())
         m_frameFixPending = true;
-    }
     applyOuterBounds(wanted);
 }
 

@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cstdio>
 #include <iostream>
+#include <ostream>
 
 namespace quelton::testing {
 namespace {
@@ -33,6 +34,11 @@ struct LoadCase {
     std::string reminder;
     std::vector<std::string> messages; // "caption|text"; "{sound:PATH}" for the sound message
 };
+
+void PrintTo(const LoadCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 const LoadCase LoadCases[] = {
     {"CR LF", "{dir}alarm.wav\r\nSwitch off stove \r\n~\r\n",
