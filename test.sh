@@ -4,5 +4,16 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 ./scripts/build.sh build
+
+# Every temporary file of the suites goes into one private folder, removed afterwards; children
+# that give up root rights in permission tests cannot remove their own folders.
+TMPDIR=$(mktemp -d -t quelton-tests-XXXXXX)
+export TMPDIR
+# Children that drop to an unprivileged user still need to reach their folders in it.
+chmod 0755 "$TMPDIR"
+trap 'rm -rf "$TMPDIR"' EXIT
+export XDG_RUNTIME_DIR="$TMPDIR/runtime"
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=offscreen
+
 ctest --test-dir build --output-on-failure -j"$(nproc)"

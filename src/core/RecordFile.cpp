@@ -107,6 +107,8 @@ int ioErrorFromErrno(int errnoValue, bool creating)
     case EDQUOT:
     case EFBIG:
         return IoError::DiskFull;
+    case EIO:
+        return creating ? IoError::WriteFault : IoError::ReadFault;
     default:
         return errnoValue;
     }

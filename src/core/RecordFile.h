@@ -13,12 +13,15 @@ constexpr int FileNotFound = 2;
 constexpr int InvalidFilename = 3;
 constexpr int TooManyOpenFiles = 4;
 constexpr int AccessDenied = 5;
+constexpr int WriteFault = 29;
+constexpr int ReadFault = 30;
 constexpr int ReadBeyondEnd = 100;
 constexpr int DiskFull = 101;
 constexpr int InvalidNumericInput = 106;
 } // namespace IoError
 
-// Maps an operating-system error number onto the codes above (unmapped numbers pass through).
+// Maps an operating-system error number onto the codes above (unmapped numbers pass through;
+// EIO has its own codes, since its number would read as "File access denied").
 int ioErrorFromErrno(int errnoValue, bool creating);
 
 // One file open for record I/O. Opening, writing and closing raise EInOutError; a read that

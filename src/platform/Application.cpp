@@ -61,6 +61,9 @@ void TApplication::Initialize()
 {
     setTimeFormatSettings(timeFormatFromLocale(QLocale::system()));
 
+    // The program ends by Terminate alone: closing a dialog while the clock is hidden must not.
+    QApplication::setQuitOnLastWindowClosed(false);
+
     // The design's font does not exist here; anything asking for it gets the system's sans-serif.
     if (!QFontDatabase::hasFamily(QString::fromLatin1(DesignFontName)))
         QFont::insertSubstitution(QString::fromLatin1(DesignFontName), systemSansSerifFamily());

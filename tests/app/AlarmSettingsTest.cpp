@@ -170,7 +170,7 @@ TEST_F(AlarmSettingsFile, ReportsAFileThatCannotBeOpenedAndGoesOn)
 
     // In a child without root rights, so the permission applies; it prints what it showed.
     const auto startUnprivileged = [this] {
-        DropRootRights();
+        dropPrivilegesIfRoot();
         Dialogs.answerMessage(MessageButton::OK);
         Dialogs.answerMessage(MessageButton::OK);
         Start();
@@ -179,7 +179,7 @@ TEST_F(AlarmSettingsFile, ReportsAFileThatCannotBeOpenedAndGoesOn)
         const bool usable = Form1->isVisible() && Form1->GroupBox1->isHidden() &&
                             Form1->ListBox2->isHidden() && AlarmSoundPath.empty() &&
                             Dialogs.messages().size() == 2;
-        std::_Exit(usable ? 0 : 1);
+        finishChild(usable, "the window is not usable after the two messages");
     };
     EXPECT_EXIT(startUnprivileged(), ::testing::ExitedWithCode(0),
                 "\\[quelton\\|Cannot open file [^]]*/alarm\\.ini\\.\\]\n"

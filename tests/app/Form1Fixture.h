@@ -8,6 +8,7 @@
 #include "core/FontRecord.h"
 #include "platform/Application.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +16,12 @@
 #include <QMouseEvent>
 #include <QPoint>
 #include <QString>
-#include <QTemporaryDir>
 #include <QWidget>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <sys/stat.h>
+
 #include <memory>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace quelton::testing {
@@ -36,8 +33,7 @@ class Form1Fixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_folder.isValid());
-        Dir = m_folder.path().toLocal8Bit().toStdString() + "/";
+        Dir = m_folder.withSeparator();
         NewApplication();
     }
 
@@ -71,16 +67,10 @@ protected:
 
     void WriteFile(const std::string& name, const std::string& bytes) const
     {
-        std::ofstream out(Dir + name, std::ios::binary | std::ios::trunc);
-        out << bytes;
-        ASSERT_TRUE(out.good()) << name;
+        writeBytes(m_folder / name, bytes);
     }
 
-    std::string ReadFile(const std::string& name) const
-    {
-        std::ifstream in(Dir + name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string ReadFile(const std::string& name) const { return readBytes(m_folder / name); }
 
     void WriteFontFile(const FontDescription& font) const
     {
@@ -131,7 +121,7 @@ protected:
     std::string Dir; // the program's folder, with its trailing separator
 
 private:
-    QTemporaryDir m_folder;
+    TemporaryFolder m_folder{"quelton-form"};
     std::unique_ptr<TApplication> m_application;
 };
 
@@ -152,13 +142,6 @@ inline void Click(QWidget* widget, const QPoint& point, Qt::MouseButton button =
     QMouseEvent release(QEvent::MouseButtonRelease, local, global, button, Qt::NoButton,
                         Qt::NoModifier);
     QApplication::sendEvent(widget, &release);
-}
-
-// Runs the rest of a child process without root's rights, so file permissions really apply.
-inline void DropRootRights()
-{
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-        std::_Exit(3);
 }
 
 } // namespace quelton::testing

@@ -10,6 +10,7 @@
 #include "platform/ListBox.h"
 #include "platform/Timer.h"
 #include "support/FakeClock.h"
+#include "support/TimeStyles.h"
 
 #include <QGroupBox>
 
@@ -116,7 +117,7 @@ protected:
     // came up usable after exactly the expected number of messages.
     void Run(int expectedMessages)
     {
-        DropRootRights();
+        dropPrivilegesIfRoot();
         for (int i = 0; i < expectedMessages; ++i)
             Dialogs.answerMessage(MessageButton::OK);
         Start();
@@ -128,7 +129,8 @@ protected:
         const bool usable = Form1->isVisible() && Form1->GroupBox1->isHidden() &&
                             Form1->ListBox2->isHidden() && SoundFileOk;
         const bool allShown = static_cast<int>(Dialogs.messages().size()) == expectedMessages;
-        std::_Exit(usable && allShown ? 0 : 1);
+        finishChild(usable && allShown,
+                    usable ? "other messages than expected" : "the window is not usable");
     }
 };
 
@@ -154,23 +156,12 @@ struct ProfileCase {
     int suffixKind;
 };
 
-TimeFormatSettings Format(const char* separator, bool twelveHour, const char* am = "AM",
-                          const char* pm = "PM")
-{
-    TimeFormatSettings settings;
-    settings.timeSeparator = separator;
-    settings.twelveHour = twelveHour;
-    settings.amDesignator = am;
-    settings.pmDesignator = pm;
-    return settings;
-}
-
 TEST_F(FormCreate, LearnsTheTimeTextStyleFromTheClock)
 {
     const ProfileCase cases[] = {
-        {"12-hour, two-letter suffix", Format(":", true), ":", 2},
-        {"24-hour, dot", Format(".", false), ".", 0},
-        {"12-hour, one-letter suffix", Format(":", true, "a", "p"), ":", 1},
+        {"12-hour, two-letter suffix", englishUs(), ":", 2},
+        {"24-hour, dot", {".", "AM", "PM", false, false, true}, ".", 0},
+        {"12-hour, one-letter suffix", {":", "a", "p", true, false, true}, ":", 1},
     };
     for (const ProfileCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,7 +183,7 @@ TEST_F(FormCreate, TimeLabelShowsTheTimeAfterItsFirstTick)
     WriteReadyFiles();
     ScopedFakeClock clock;
     clock->setTimeOfDay(15, 7, 45);
-    TimeFormatOverride format(Format(":", true));
+    TimeFormatOverride format(englishUs());
     Start();
     EXPECT_EQ(Form1->Timelabel1->Caption(), "Timelabel1");
 

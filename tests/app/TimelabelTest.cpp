@@ -5,30 +5,16 @@
 #include "core/TimeFormat.h"
 #include "platform/Timer.h"
 #include "support/FakeClock.h"
+#include "support/PaintCounter.h"
+#include "support/TimeStyles.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 namespace quelton {
 namespace {
-
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QObject* watched) { watched->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 void flushEvents()
 {
@@ -38,12 +24,7 @@ void flushEvents()
 
 TimeFormatSettings twelveHour(bool showSeconds)
 {
-    TimeFormatSettings settings;
-    settings.timeSeparator = ":";
-    settings.amDesignator = "AM";
-    settings.pmDesignator = "PM";
-    settings.twelveHour = true;
-    settings.leadingZeroHour = false;
+    TimeFormatSettings settings = testing::englishUs();
     settings.showSeconds = showSeconds;
     return settings;
 }
@@ -125,20 +106,20 @@ TEST_F(TimelabelTest, RepaintsOnlyWhenTheShownTextChanges)
     flushEvents();
     ASSERT_EQ(label->Caption(), "3:07 PM");
 
-    PaintCounter counter(label);
+    testing::PaintCounter counter(label);
     clock->advanceMsecs(450);
     timer()->trigger();
     clock->advanceSeconds(30);
     timer()->trigger();
     flushEvents();
     EXPECT_EQ(label->Caption(), "3:07 PM");
-    EXPECT_EQ(counter.paints, 0);
+    EXPECT_EQ(counter.paints(), 0);
 
     clock->advanceSeconds(30);
     timer()->trigger();
     flushEvents();
     EXPECT_EQ(label->Caption(), "3:08 PM");
-    EXPECT_GT(counter.paints, 0);
+    EXPECT_GT(counter.paints(), 0);
 }
 
 } // namespace

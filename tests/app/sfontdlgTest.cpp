@@ -6,21 +6,17 @@
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,36 +24,29 @@
 namespace quelton {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using testing::dropPrivilegesIfRoot;
+using testing::finishChild;
+using testing::readBytes;
+using testing::writeBytes;
+
+// A file's contents, byte for byte.
+using Bytes = std::string;
 
 // A font record as the file holds it.
 Bytes fontRecordBytes(const std::string& name, std::uint16_t size, std::uint8_t style,
                       TColor color, std::uint8_t reserved = 0)
 {
-    Bytes bytes(FontFileRecord::Size, 0);
-    bytes[0] = static_cast<std::uint8_t>(name.size());
-    for (std::size_t i = 0; i < name.size(); ++i)
-        bytes[1 + i] = static_cast<std::uint8_t>(name[i]);
-    bytes[32] = static_cast<std::uint8_t>(size & 0xFF);
-    bytes[33] = static_cast<std::uint8_t>(size >> 8);
-    bytes[34] = style;
-    bytes[35] = reserved;
+    Bytes bytes(FontFileRecord::Size, '\0');
+    bytes[0] = static_cast<char>(name.size());
+    name.copy(bytes.data() + 1, name.size());
+    bytes[32] = static_cast<char>(size & 0xFF);
+    bytes[33] = static_cast<char>(size >> 8);
+    bytes[34] = static_cast<char>(style);
+    bytes[35] = static_cast<char>(reserved);
     const auto colorBits = static_cast<std::uint32_t>(color);
     for (int i = 0; i < 4; ++i)
-        bytes[36 + i] = static_cast<std::uint8_t>(colorBits >> (8 * i));
+        bytes[36 + i] = static_cast<char>(colorBits >> (8 * i));
     return bytes;
-}
-
-void writeBytes(const std::string& fileName, const Bytes& bytes)
-{
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-Bytes readBytes(const std::string& fileName)
-{
-    std::ifstream in(fileName, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 bool exists(const std::string& fileName)
@@ -68,28 +57,7 @@ bool exists(const std::string& fileName)
 
 FontDescription font(const std::string& name, int size, std::uint8_t style, TColor color)
 {
-    FontDescription result;
-    result.name = name;
-    result.size = size;
-    result.style = style;
-    result.color = color;
-    return result;
-}
-
-// In a forked child: drops root so that file permissions really apply.
-void dropToNobody()
-{
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-        std::fputs("cannot drop privileges\n", stderr);
-        std::_Exit(2);
-    }
-}
-
-[[noreturn]] void finishChild(bool ok, const std::string& what)
-{
-    if (!ok)
-        std::fputs((what + "\n").c_str(), stderr);
-    std::_Exit(ok ? 0 : 1);
+    return {name, size, style, color};
 }
 
 // The executable's folder is a fresh temporary folder; the record starts all zero.
@@ -101,7 +69,7 @@ protected:
         FontRecord = FontFileRecord{};
     }
 
-    std::string folder() const { return dir.path().toLocal8Bit().toStdString() + "/"; }
+    std::string folder() const { return m_folder.withSeparator(); }
     std::string fontFile() const { return folder() + "font.#"; }
     std::string notFound() const
     {
@@ -118,9 +86,9 @@ protected:
         return dialog.LoadFontFile();
     }
     // Lets an unprivileged child reach the folder.
-    void openFolderToAll() const { ::chmod(dir.path().toLocal8Bit().constData(), 0755); }
+    void openFolderToAll() const { ::chmod(m_folder.path().c_str(), 0755); }
 
-    QTemporaryDir dir;
+    testing::TemporaryFolder m_folder{"quelton-fontdlg"};
     TApplication app;
     testing::ScriptedDialogs script;
     TsfontDialog dialog{nullptr};
@@ -242,7 +210,7 @@ TEST_F(SfontDialogTest, WholeRecordLoadsWithoutAPrompt)
         FontDescription expected;
     };
     Bytes longer = fontRecordBytes("Tahoma", 20, FontStyle::StrikeOut, 0x00123456);
-    longer.push_back(0xEE);
+    longer += '\xEE';
     const Case cases[] = {
         {"empty name keeps the default name", fontRecordBytes("", 30, FontStyle::Bold, 0x00102030),
          font("MS Sans Serif", 30, FontStyle::Bold, 0x00102030)},
@@ -267,7 +235,7 @@ TEST_F(SfontDialogTest, ReadOnlyFontFileLoadsWithoutAnyReport)
     openFolderToAll();
     EXPECT_EXIT(
         {
-            dropToNobody();
+            dropPrivilegesIfRoot();
             const FontDescription loaded = load();
             finishChild(loaded == font("Arial", 16, FontStyle::Bold, clRed) && script.messages().empty(),
                         "font: " + loaded.name + " " + std::to_string(loaded.size));
@@ -282,7 +250,7 @@ TEST_F(SfontDialogTest, UnreadableFontFileRaisesAccessDeniedWithoutAPrompt)
     openFolderToAll();
     EXPECT_EXIT(
         {
-            dropToNobody();
+            dropPrivilegesIfRoot();
             try {
                 load();
                 finishChild(false, "no error raised");
@@ -302,7 +270,7 @@ TEST_F(SfontDialogTest, FailedSaveOverAReadOnlyFileLeavesItUnchanged)
     openFolderToAll();
     EXPECT_EXIT(
         {
-            dropToNobody();
+            dropPrivilegesIfRoot();
             dialog.SetPath(folder());
             script.answerFont(font("Arial", 30, 0, clRed));
             try {
@@ -350,7 +318,7 @@ TEST_F(SfontDialogTest, SavesKeepTheBytesTheyDoNotOwn)
     EXPECT_EQ(saved[33], 0);
     EXPECT_EQ(saved[34], FontStyle::Italic);
     EXPECT_EQ(saved[35], 0x5A);
-    EXPECT_EQ(Bytes(saved.begin() + 36, saved.end()), (Bytes{0xFF, 0, 0, 0}));
+    EXPECT_EQ(saved.substr(36), Bytes("\xFF\0\0\0", 4));
 }
 
 TEST_F(SfontDialogTest, BuildFontFileNameNormalisesNameAndFolder)

@@ -5,6 +5,7 @@
 #include "core/TimeFormat.h"
 #include "core/TimeTextProfile.h"
 #include "support/FakeClock.h"
+#include "support/TimeStyles.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 namespace quelton {
 namespace {
 
+using testing::englishUs;
+using testing::german;
 using testing::ScopedFakeClock;
 
 // Holds the flag and running state as the window's timer does, and counts every start, so a
@@ -55,26 +58,21 @@ std::ostream& operator<<(std::ostream& out, const ScheduleState& s)
                << ", time " << s.alarmTime << ", moment " << s.alarmMoment << "}";
 }
 
-TimeFormatSettings EnglishUsLike()
+// The alarm panel's three fields as the user leaves them.
+struct AlarmText {
+    const char* hour;
+    const char* minute;
+    const char* ampm;
+};
+
+std::string describe(const AlarmText& text)
 {
-    TimeFormatSettings settings;
-    settings.timeSeparator = ":";
-    settings.amDesignator = "AM";
-    settings.pmDesignator = "PM";
-    settings.twelveHour = true;
-    settings.leadingZeroHour = false;
-    return settings;
+    return std::string(text.hour) + " " + text.minute + " " + text.ampm;
 }
 
-TimeFormatSettings GermanLike()
+bool arm(AlarmSchedule& schedule, const AlarmText& text)
 {
-    TimeFormatSettings settings;
-    settings.timeSeparator = ":";
-    settings.amDesignator = "";
-    settings.pmDesignator = "";
-    settings.twelveHour = false;
-    settings.leadingZeroHour = true;
-    return settings;
+    return schedule.ApplyAlarmFields(text.hour, text.minute, text.ampm);
 }
 
 constexpr int Year = 2026;
@@ -90,7 +88,7 @@ TDateTime Today(int hour, int minute)
 // clock's time as at start-up, and a schedule on a fresh timer.
 class AlarmFixture : public ::testing::Test {
 protected:
-    AlarmFixture() : format(EnglishUsLike()), profile(DetectTimeTextProfile(TimeToStr(Now()))) {}
+    AlarmFixture() : format(englishUs()), profile(DetectTimeTextProfile(TimeToStr(Now()))) {}
 
     ScheduleState state() const
     {
@@ -150,26 +148,24 @@ TEST_F(ApplyAlarmFields, ArmsForTodayAtTheAlarmsHourAndMinute)
 TEST_F(ApplyAlarmFields, ConvertsTheAlarmInTheSystemsStyle)
 {
     const struct {
-        const char* hour;
-        const char* minute;
-        const char* ampm;
+        AlarmText text;
         int hour24;
         int minute24;
     } cases[] = {
-        {"12", "31", "PM", 12, 31},
-        {"12", "05", "AM", 0, 5},
-        {"07", "30", "PM", 19, 30},
-        {"11", "59", "PM", 23, 59},
+        {{"12", "31", "PM"}, 12, 31},
+        {{"12", "05", "AM"}, 0, 5},
+        {{"07", "30", "PM"}, 19, 30},
+        {{"11", "59", "PM"}, 23, 59},
     };
-    for (const auto& settings : {EnglishUsLike(), GermanLike()}) {
+    for (const auto& settings : {englishUs(), german()}) {
         const TimeFormatOverride format(settings);
         const TimeTextProfile systemProfile = DetectTimeTextProfile(TimeToStr(Now()));
         SCOPED_TRACE("style of \"" + TimeToStr(Now()) + "\"");
         FakeAlarmTimer styleTimer;
         AlarmSchedule styleSchedule(styleTimer, systemProfile);
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(c.hour) + " " + c.minute + " " + c.ampm);
-            EXPECT_TRUE(styleSchedule.ApplyAlarmFields(c.hour, c.minute, c.ampm));
+            SCOPED_TRACE(describe(c.text));
+            EXPECT_TRUE(arm(styleSchedule, c.text));
             EXPECT_DOUBLE_EQ(styleSchedule.AlarmTime(), EncodeTime(c.hour24, c.minute24, 0, 0));
             EXPECT_DOUBLE_EQ(styleSchedule.AlarmMoment(), Today(c.hour24, c.minute24));
         }
@@ -178,24 +174,20 @@ TEST_F(ApplyAlarmFields, ConvertsTheAlarmInTheSystemsStyle)
 
 TEST_F(ApplyAlarmFields, HourZeroDisarmsAndKeepsTheTimes)
 {
-    const struct {
-        const char* hour;
-        const char* minute;
-        const char* ampm;
-    } cases[] = {
+    const AlarmText cases[] = {
         {"00", "00", "AM"},
         {"00", "59", "PM"},
         {"0", "30", "AM"},
         {"00", "xx", ""},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.hour) + " " + c.minute + " " + c.ampm);
+    for (const AlarmText& c : cases) {
+        SCOPED_TRACE(describe(c));
         clock->setTimeOfDay(8, 0);
         ASSERT_TRUE(schedule.ApplyAlarmFields("09", "15", "PM"));
         const TDateTime time = schedule.AlarmTime();
         const TDateTime moment = schedule.AlarmMoment();
 
-        EXPECT_FALSE(schedule.ApplyAlarmFields(c.hour, c.minute, c.ampm));
+        EXPECT_FALSE(arm(schedule, c));
         EXPECT_EQ(timer.tag(), 0);
         EXPECT_FALSE(timer.isEnabled());
         EXPECT_EQ(schedule.AlarmTime(), time);
@@ -256,42 +248,38 @@ struct FailedArming {
 };
 
 class ApplyAlarmFieldsFailure : public AlarmFixture,
-                                public ::testing::WithParamInterface<FailedArming> {};
+                                public ::testing::WithParamInterface<FailedArming> {
+protected:
+    // Arms with the case's profile and fields: the error with its message, and the schedule
+    // neither changed nor due.
+    void expectArmingRejected()
+    {
+        const FailedArming& c = GetParam();
+        const ScheduleState before = state();
+        profile = c.profile;
+        try {
+            schedule.ApplyAlarmFields(c.hour, c.minute, c.ampm);
+            ADD_FAILURE() << "no EConvertError";
+        } catch (const EConvertError& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+        EXPECT_EQ(state(), before);
+        clock->advanceSeconds(1);
+        EXPECT_FALSE(schedule.IsAlarmDue());
+    }
+};
 
 TEST_P(ApplyAlarmFieldsFailure, LeavesAFreshScheduleUntouched)
 {
-    const FailedArming& c = GetParam();
     clock->setTimeOfDay(9, 0);
-    profile = c.profile;
-    const ScheduleState before = state();
-    try {
-        schedule.ApplyAlarmFields(c.hour, c.minute, c.ampm);
-        ADD_FAILURE() << "no EConvertError";
-    } catch (const EConvertError& e) {
-        EXPECT_STREQ(e.what(), c.message);
-    }
-    EXPECT_EQ(state(), before);
-    clock->advanceSeconds(1);
-    EXPECT_FALSE(schedule.IsAlarmDue());
+    expectArmingRejected();
 }
 
 TEST_P(ApplyAlarmFieldsFailure, LeavesAnArmedAlarmAsItWas)
 {
-    const FailedArming& c = GetParam();
     clock->setTimeOfDay(9, 0);
     ASSERT_TRUE(schedule.ApplyAlarmFields("10", "15", "AM"));
-    const ScheduleState before = state();
-
-    profile = c.profile;
-    try {
-        schedule.ApplyAlarmFields(c.hour, c.minute, c.ampm);
-        ADD_FAILURE() << "no EConvertError";
-    } catch (const EConvertError& e) {
-        EXPECT_STREQ(e.what(), c.message);
-    }
-    EXPECT_EQ(state(), before);
-    clock->advanceSeconds(1);
-    EXPECT_FALSE(schedule.IsAlarmDue());
+    expectArmingRejected();
     clock->setTimeOfDay(10, 15, 1);
     EXPECT_TRUE(schedule.IsAlarmDue());
 }
@@ -359,19 +347,15 @@ TEST_F(IsAlarmDue, NeverAgainAfterRinging)
 
 TEST_F(IsAlarmDue, AtTheNextTickWhenTheAlarmTimeHasBegunOrPassed)
 {
-    const struct {
-        const char* hour;
-        const char* minute;
-        const char* ampm;
-    } cases[] = {
+    const AlarmText cases[] = {
         {"09", "05", "AM"},
         {"12", "05", "AM"},
         {"03", "00", "PM"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.hour) + " " + c.minute + " " + c.ampm);
+    for (const AlarmText& c : cases) {
+        SCOPED_TRACE(describe(c));
         clock->setTimeOfDay(15, 0);
-        ASSERT_TRUE(schedule.ApplyAlarmFields(c.hour, c.minute, c.ampm));
+        ASSERT_TRUE(arm(schedule, c));
         // Today, not moved on to tomorrow.
         EXPECT_LE(schedule.AlarmMoment(), Now());
         EXPECT_GT(schedule.AlarmMoment(), EncodeDate(Year, Month, Day));

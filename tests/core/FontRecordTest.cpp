@@ -1,13 +1,14 @@
 // Tests of the 40-byte font record layout and of the font file name rule.
 #include "core/FontRecord.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 using quelton::BuildFontFileName;
 using quelton::FontDescription;
@@ -15,8 +16,6 @@ using quelton::FontFileRecord;
 namespace FontStyle = quelton::FontStyle;
 
 namespace {
-
-namespace fs = std::filesystem;
 
 FontFileRecord::Bytes bytesOf(std::initializer_list<std::pair<std::size_t, std::uint8_t>> set)
 {
@@ -135,26 +134,16 @@ TEST(FontFileRecordApplyTo, ReadsNameSizeStyleAndColour)
 
 class BuildFontFileNameTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "quelton-fontname-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-        std::ofstream(m_dir + "/plain.txt") << "x";
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(m_dir, ignored);
-    }
+    void SetUp() override { quelton::testing::writeBytes(folder / "plain.txt", "x"); }
 
-    std::string m_dir;
+    quelton::testing::TemporaryFolder folder{"quelton-fontname"};
 };
 
 TEST_F(BuildFontFileNameTest, NormalisesNameAndFolder)
 {
     const std::string exeDir = "/opt/quelton/bin/";
-    const std::string dir = m_dir + "/";
+    const std::string bare = folder.path().string();
+    const std::string dir = folder.withSeparator();
     struct Case {
         std::string filename;
         std::string path;
@@ -162,7 +151,7 @@ TEST_F(BuildFontFileNameTest, NormalisesNameAndFolder)
         std::string expectedPath;
     };
     const Case cases[] = {
-        {"my.font", m_dir, "my", dir},
+        {"my.font", bare, "my", dir},
         {"font", dir, "font", dir},
         {"a.b.c", dir, "a", dir},
         {"", dir, "font", dir},
@@ -171,8 +160,8 @@ TEST_F(BuildFontFileNameTest, NormalisesNameAndFolder)
         {".hidden", dir, "font", dir},
         {" my clock ", dir, " my clock ", dir},
         {"font", "", "font", exeDir},
-        {"font", m_dir + "/missing", "font", exeDir},
-        {"font", m_dir + "/plain.txt", "font", exeDir},
+        {"font", bare + "/missing", "font", exeDir},
+        {"font", bare + "/plain.txt", "font", exeDir},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("filename '" + c.filename + "', path '" + c.path + "'");

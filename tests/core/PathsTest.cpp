@@ -1,11 +1,10 @@
 // Tests for the file name helpers: folder and extension of a path, and the existence tests.
 #include "core/Paths.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <stdlib.h>
 #include <string>
 
 namespace quelton {
@@ -51,29 +50,25 @@ TEST(ExtractFileExt, TakesTheLastPeriodOnlyWhenItFollowsTheLastSeparator)
     }
 }
 
-// A fresh folder per test, removed with everything in it afterwards.
+// A fresh folder per test with a file and a folder in it.
 class ExistenceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quelton-paths-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-        std::ofstream(m_dir / "bell.wav") << "RIFF";
-        std::filesystem::create_directory(m_dir / "sounds");
+        testing::writeBytes(folder / "bell.wav", "RIFF");
+        std::filesystem::create_directory(folder / "sounds");
     }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
 
-    std::string in(const char* name) const { return (m_dir / name).string(); }
+    std::string in(const char* name) const { return (folder / name).string(); }
 
-    std::filesystem::path m_dir;
+    testing::TemporaryFolder folder{"quelton-paths"};
 };
 
 TEST_F(ExistenceTest, FileExistsAndDirectoryExistsTellFilesFromFolders)
 {
-    std::filesystem::create_symlink(m_dir / "bell.wav", m_dir / "link.wav");
-    std::filesystem::create_symlink(m_dir / "gone.wav", m_dir / "dangling.wav");
-    std::filesystem::create_directory_symlink(m_dir / "sounds", m_dir / "folderlink");
+    std::filesystem::create_symlink(folder / "bell.wav", folder / "link.wav");
+    std::filesystem::create_symlink(folder / "gone.wav", folder / "dangling.wav");
+    std::filesystem::create_directory_symlink(folder / "sounds", folder / "folderlink");
 
     const struct {
         std::string name;

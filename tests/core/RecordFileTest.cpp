@@ -2,28 +2,25 @@
 // and messages of failed opens, creates and writes.
 #include "core/Errors.h"
 #include "core/RecordFile.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
 #include <cerrno>
-#include <csignal>
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <grp.h>
-#include <iterator>
 #include <string>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 using quelton::EInOutError;
 using quelton::RecordFile;
 namespace IoError = quelton::IoError;
+using namespace quelton::testing; // the shared file helpers
 
 namespace {
 
@@ -31,18 +28,6 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t RecordSize = 40;
 using Record = std::array<std::uint8_t, RecordSize>;
-
-std::string readBytes(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeBytes(const fs::path& file, const std::string& bytes)
-{
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 // Bytes 1, 2, 3 ... so every position of a record is told apart.
 std::string countingBytes(std::size_t count)
@@ -58,31 +43,6 @@ Record recordOf(const std::string& bytes)
     Record record{};
     std::copy_n(bytes.begin(), RecordSize, record.begin());
     return record;
-}
-
-std::vector<std::string> entriesOf(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    return names;
-}
-
-void dropPrivilegesIfRoot()
-{
-    if (::geteuid() != 0)
-        return;
-    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
-        std::fputs("cannot drop privileges", stderr);
-        std::_Exit(3);
-    }
-}
-
-[[noreturn]] void finishChild(bool ok, const std::string& detail)
-{
-    if (!ok)
-        std::fputs(detail.c_str(), stderr);
-    std::_Exit(ok ? 0 : 1);
 }
 
 // True when `action` raised EInOutError with this code and that code's message.
@@ -108,23 +68,10 @@ void expectIoError(Action action, int code, const std::string& message)
 
 class RecordFileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "quelton-records-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-        // Open to everyone so a child that drops to "nobody" can reach the files.
-        fs::permissions(m_dir, fs::perms(0755));
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        for (const auto& entry : fs::recursive_directory_iterator(m_dir, ignored))
-            if (entry.is_directory())
-                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(m_dir, ignored);
-    }
-    fs::path path(const std::string& name) const { return m_dir / name; }
+    // Open to everyone so a child that drops to "nobody" can reach the files.
+    void SetUp() override { fs::permissions(folder.path(), fs::perms(0755)); }
+
+    fs::path path(const std::string& name) const { return folder / name; }
 
     // Creates the file with one record, as the font save does.
     void saveRecord(const fs::path& file, const Record& record)
@@ -135,7 +82,7 @@ protected:
         out.close();
     }
 
-    fs::path m_dir;
+    TemporaryFolder folder{"quelton-records"};
 };
 
 } // namespace
@@ -154,6 +101,7 @@ TEST(IoErrorFromErrno, MapsSystemErrorsOntoProgramCodes)
         {EACCES, true, IoError::AccessDenied},    {EROFS, true, IoError::AccessDenied},
         {EISDIR, false, IoError::AccessDenied},   {ENOSPC, true, IoError::DiskFull},
         {EFBIG, true, IoError::DiskFull},         {EDQUOT, true, IoError::DiskFull},
+        {EIO, false, IoError::ReadFault},         {EIO, true, IoError::WriteFault},
         {EXDEV, true, EXDEV},                     {ELOOP, false, ELOOP},
     };
     for (const auto& c : cases) {
@@ -243,7 +191,7 @@ TEST_F(RecordFileTest, CreateWriteCloseReplacesTheFileOnlyAtClose)
 
     EXPECT_EQ(readBytes(file), countingBytes(RecordSize));
     EXPECT_EQ(fs::status(file).permissions(), fs::perms(0640));
-    EXPECT_EQ(entriesOf(m_dir), std::vector<std::string>{"font.#"});
+    EXPECT_EQ(folderEntries(folder.path()), std::vector<std::string>{"font.#"});
 }
 
 TEST_F(RecordFileTest, CreateThroughSymlinkReplacesTheLinkedFile)
@@ -269,7 +217,7 @@ TEST_F(RecordFileTest, DestroyedWithoutCloseLeavesOldFile)
         out.write(record.data());
     }
     EXPECT_EQ(readBytes(file), "old");
-    EXPECT_EQ(entriesOf(m_dir), std::vector<std::string>{"font.#"});
+    EXPECT_EQ(folderEntries(folder.path()), std::vector<std::string>{"font.#"});
 }
 
 TEST_F(RecordFileTest, CreateFailuresRaiseTheirCodeAndKeepOldFile)
@@ -297,7 +245,7 @@ TEST_F(RecordFileTest, CreateFailuresRaiseTheirCodeAndKeepOldFile)
     }
     EXPECT_EQ(readBytes(path("readonly.#")), "old");
     EXPECT_TRUE(fs::is_directory(path("folder.#")));
-    EXPECT_EQ(entriesOf(path("folder.#")), std::vector<std::string>{});
+    EXPECT_EQ(folderEntries(path("folder.#")), std::vector<std::string>{});
 }
 
 TEST_F(RecordFileTest, CreateWithoutWriteAccessIsAccessDeniedAndKeepsOldFile)
@@ -327,7 +275,7 @@ TEST_F(RecordFileTest, CreateWithoutWriteAccessIsAccessDeniedAndKeepsOldFile)
         };
         EXPECT_EXIT(createAsNobody(), ::testing::ExitedWithCode(0), "");
         EXPECT_EQ(readBytes(file), "old");
-        EXPECT_EQ(entriesOf(path(folder)), std::vector<std::string>{"font.#"});
+        EXPECT_EQ(folderEntries(path(folder)), std::vector<std::string>{"font.#"});
     }
 }
 
@@ -337,10 +285,7 @@ TEST_F(RecordFileTest, WriteThatCannotCompleteIsDiskFullAndKeepsOldFile)
     writeBytes(file, "old");
 
     const auto writeWithSizeLimit = [&] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{10, 10};
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            finishChild(false, "setrlimit failed");
+        limitFileSize(10);
         RecordFile out(RecordSize);
         out.create(file.string());
         const Record record{};
@@ -351,7 +296,7 @@ TEST_F(RecordFileTest, WriteThatCannotCompleteIsDiskFullAndKeepsOldFile)
     EXPECT_EXIT(writeWithSizeLimit(), ::testing::ExitedWithCode(0), "");
 
     EXPECT_EQ(readBytes(file), "old");
-    EXPECT_EQ(entriesOf(m_dir), std::vector<std::string>{"font.#"});
+    EXPECT_EQ(folderEntries(folder.path()), std::vector<std::string>{"font.#"});
 }
 
 TEST_F(RecordFileTest, UseOfAClosedFileRaisesOrLeavesFileNotOpen)

@@ -1,20 +1,14 @@
 // Tests of the string list: line rules, index errors, and load/save of its files.
 #include "core/Errors.h"
 #include "core/StringList.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <grp.h>
-#include <iterator>
-#include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
+
+#include <filesystem>
+#include <string>
 #include <vector>
 
 using namespace std::string_literals;
@@ -23,6 +17,7 @@ using quelton::EFOpenError;
 using quelton::EStringListError;
 using quelton::EWriteError;
 using quelton::StringList;
+using namespace quelton::testing; // the shared file helpers
 
 namespace {
 
@@ -30,68 +25,15 @@ namespace fs = std::filesystem;
 
 using Lines = std::vector<std::string>;
 
-std::string readBytes(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeBytes(const fs::path& file, const std::string& bytes)
-{
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-std::vector<std::string> entriesOf(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    return names;
-}
-
-// In a forked child: root would ignore the folder's permissions, so become "nobody" first.
-void dropPrivilegesIfRoot()
-{
-    if (::geteuid() != 0)
-        return;
-    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
-        std::fputs("cannot drop privileges", stderr);
-        std::_Exit(3);
-    }
-}
-
-[[noreturn]] void finishChild(bool ok, const std::string& detail)
-{
-    if (!ok)
-        std::fputs(detail.c_str(), stderr);
-    std::_Exit(ok ? 0 : 1);
-}
-
-class TempDir : public ::testing::Test {
+class StringListFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "quelton-strings-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-        // Open to everyone so a child that drops to "nobody" can reach the files.
-        fs::permissions(m_dir, fs::perms(0755));
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        for (const auto& entry : fs::recursive_directory_iterator(m_dir, ignored))
-            if (entry.is_directory())
-                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(m_dir, ignored);
-    }
-    fs::path path(const std::string& name) const { return m_dir / name; }
+    // Open to everyone so a child that drops to "nobody" can reach the files.
+    void SetUp() override { fs::permissions(folder.path(), fs::perms(0755)); }
 
-    fs::path m_dir;
+    fs::path path(const std::string& name) const { return folder / name; }
+
+    TemporaryFolder folder{"quelton-strings"};
 };
-
-using StringListFile = TempDir;
 
 template <typename Error, typename Action>
 void expectError(Action action, const std::string& message)
@@ -221,7 +163,7 @@ TEST_F(StringListFile, SaveWritesExactBytesOverAnyOldContent)
     StringList().saveToFile(file.string());
     EXPECT_TRUE(fs::is_regular_file(file));
     EXPECT_EQ(readBytes(file), "");
-    EXPECT_EQ(entriesOf(m_dir), Lines{"alarm.ini"});
+    EXPECT_EQ(folderEntries(folder.path()), Lines{"alarm.ini"});
 }
 
 TEST_F(StringListFile, SaveKeepsModeOfReplacedFileAndGivesNewFileTheUmask)
@@ -248,7 +190,7 @@ TEST_F(StringListFile, SaveThroughSymlinkReplacesTheLinkedFile)
 
     EXPECT_TRUE(fs::is_symlink(path("alarm.ini")));
     EXPECT_EQ(readBytes(path("real/alarm.ini")), "new\r\n");
-    EXPECT_EQ(entriesOf(path("real")), Lines{"alarm.ini"});
+    EXPECT_EQ(folderEntries(path("real")), Lines{"alarm.ini"});
 }
 
 TEST_F(StringListFile, SaveThatCannotCreateRaisesAndKeepsOldFile)
@@ -285,7 +227,7 @@ TEST_F(StringListFile, SaveIntoReadOnlyFolderRaisesCreateErrorAndKeepsOldFile)
     EXPECT_EXIT(saveAsNobody(), ::testing::ExitedWithCode(0), "");
 
     EXPECT_EQ(readBytes(file), "old\r\n");
-    EXPECT_EQ(entriesOf(path("locked")), Lines{"alarm.ini"});
+    EXPECT_EQ(folderEntries(path("locked")), Lines{"alarm.ini"});
 }
 
 TEST_F(StringListFile, SaveWhoseWriteCannotCompleteRaisesWriteErrorAndKeepsOldFile)
@@ -294,10 +236,7 @@ TEST_F(StringListFile, SaveWhoseWriteCannotCompleteRaisesWriteErrorAndKeepsOldFi
     writeBytes(file, "old\r\n");
 
     const auto saveWithSizeLimit = [&] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{16, 16};
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            finishChild(false, "setrlimit failed");
+        limitFileSize(16);
         try {
             StringList{std::string(4096, 'n'), "~"}.saveToFile(file.string());
             finishChild(false, "a write beyond the size limit succeeded");
@@ -308,5 +247,5 @@ TEST_F(StringListFile, SaveWhoseWriteCannotCompleteRaisesWriteErrorAndKeepsOldFi
     EXPECT_EXIT(saveWithSizeLimit(), ::testing::ExitedWithCode(0), "");
 
     EXPECT_EQ(readBytes(file), "old\r\n");
-    EXPECT_EQ(entriesOf(m_dir), Lines{"alarm.ini"});
+    EXPECT_EQ(folderEntries(folder.path()), Lines{"alarm.ini"});
 }

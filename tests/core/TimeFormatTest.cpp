@@ -2,6 +2,7 @@
 #include "core/DateTime.h"
 #include "core/Errors.h"
 #include "core/TimeFormat.h"
+#include "support/TimeStyles.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +11,8 @@
 namespace quelton {
 namespace {
 
-TimeFormatSettings englishUs()
-{
-    return {":", "AM", "PM", true, false, true};
-}
-
-TimeFormatSettings german()
-{
-    return {":", "", "", false, true, true};
-}
+using testing::englishUs;
+using testing::german;
 
 TimeFormatSettings germanTwelveHour()
 {

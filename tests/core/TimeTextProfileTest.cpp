@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 #include "core/TimeFormat.h"
 #include "core/TimeTextProfile.h"
+#include "support/TimeStyles.h"
 
 #include <gtest/gtest.h>
 
@@ -126,18 +127,6 @@ TEST(ComposeAlarmTimeText, RejectsANonDecimalHourInEveryKind)
     }
 }
 
-TimeFormatSettings Settings(const std::string& separator, const std::string& am,
-                            const std::string& pm, bool twelveHour, bool leadingZero)
-{
-    TimeFormatSettings settings;
-    settings.timeSeparator = separator;
-    settings.amDesignator = am;
-    settings.pmDesignator = pm;
-    settings.twelveHour = twelveHour;
-    settings.leadingZeroHour = leadingZero;
-    return settings;
-}
-
 // What start-up does: learn the style from the current time as the system writes it, then
 // every alarm the panel can hold must convert back to the hour and minute it shows.
 TEST(ComposeAlarmTimeText, RoundTripsThroughStrToTimeForSystemStyles)
@@ -148,10 +137,10 @@ TEST(ComposeAlarmTimeText, RoundTripsThroughStrToTimeForSystemStyles)
         std::string timeSep;
         std::uint8_t suffixKind;
     } styles[] = {
-        {"en_US-like", Settings(":", "AM", "PM", true, false), ":", 2},
-        {"de_DE-like", Settings(":", "", "", false, true), ":", 0},
-        {"one-letter designators", Settings(":", "a", "p", true, true), ":", 1},
-        {"period, 24-hour", Settings(".", "", "", false, false), ".", 0},
+        {"en_US-like", testing::englishUs(), ":", 2},
+        {"de_DE-like", testing::german(), ":", 0},
+        {"one-letter designators", {":", "a", "p", true, true, true}, ":", 1},
+        {"period, 24-hour", {".", "", "", false, false, true}, ".", 0},
     };
     const struct {
         std::string hour;

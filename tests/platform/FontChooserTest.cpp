@@ -24,6 +24,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace quelton {
 namespace {
@@ -101,16 +102,24 @@ TEST(FontChooser, EmptyTypedNameKeepsTheEarlierName)
     EXPECT_EQ(chooser.selectedFont().name, family(0).toStdString());
 }
 
-// Answers the colour dialog the colour button opens.
-void answerColorDialog(std::function<void(QColorDialog&)> answer)
+// Answers the modal dialog of this kind that the next step opens, as soon as it runs; closes it
+// if the answer did not.
+template <class Dialog>
+void answerModal(std::function<void(Dialog&)> answer, const char* missing)
 {
-    QTimer::singleShot(0, [answer = std::move(answer)] {
-        auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr) << "no colour dialog is showing";
+    QTimer::singleShot(0, [answer = std::move(answer), missing] {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr) << missing;
         answer(*dialog);
         if (dialog->isVisible())
             dialog->reject();
     });
+}
+
+// Answers the colour dialog the colour button opens.
+void answerColorDialog(std::function<void(QColorDialog&)> answer)
+{
+    answerModal(std::move(answer), "no colour dialog is showing");
 }
 
 TEST(FontChooser, ColourChangesOnlyWhenChosenInTheColourDialog)
@@ -133,13 +142,7 @@ TEST(FontChooser, ColourChangesOnlyWhenChosenInTheColourDialog)
 // Answers the font chooser the real provider shows.
 void answerChooser(std::function<void(FontChooser&)> answer)
 {
-    QTimer::singleShot(0, [answer = std::move(answer)] {
-        auto* chooser = qobject_cast<FontChooser*>(QApplication::activeModalWidget());
-        ASSERT_NE(chooser, nullptr) << "no font chooser is showing";
-        answer(*chooser);
-        if (chooser->isVisible())
-            chooser->reject();
-    });
+    answerModal(std::move(answer), "no font chooser is showing");
 }
 
 TEST(QtChooseFont, OkStoresTheChoiceAndCancelLeavesTheFont)

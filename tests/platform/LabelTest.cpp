@@ -2,6 +2,7 @@
 // answers the left click alone.
 #include "platform/FontConversion.h"
 #include "platform/Label.h"
+#include "support/PaintCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -10,27 +11,12 @@
 #include <QEvent>
 #include <QImage>
 #include <QMouseEvent>
-#include <QObject>
 #include <QPixmap>
 #include <QPointF>
 #include <QWidget>
 
 namespace quelton {
 namespace {
-
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 // A shown window holding one label, painted once before the test starts counting.
 class TLabelOnScreen : public ::testing::Test {
@@ -40,26 +26,27 @@ protected:
         window.resize(300, 100);
         label.SetCaption("12:00:00");
         window.show();
-        label.installEventFilter(&counter);
+        counter.watch(&label);
         QApplication::processEvents();
-        ASSERT_GT(counter.paints, 0) << "the label must be painted for the count to mean anything";
-        counter.paints = 0;
+        ASSERT_GT(counter.paints(), 0)
+            << "the label must be painted for the count to mean anything";
+        counter.reset();
     }
 
     QWidget window;
     TLabel label{&window};
-    PaintCounter counter;
+    testing::PaintCounter counter;
 };
 
 TEST_F(TLabelOnScreen, SameCaptionIsNotRedrawn)
 {
     label.SetCaption("12:00:00");
     QApplication::processEvents();
-    EXPECT_EQ(counter.paints, 0);
+    EXPECT_EQ(counter.paints(), 0);
 
     label.SetCaption("12:00:01");
     QApplication::processEvents();
-    EXPECT_GT(counter.paints, 0);
+    EXPECT_GT(counter.paints(), 0);
     EXPECT_EQ(label.Caption(), "12:00:01");
 }
 

@@ -2,17 +2,14 @@
 // fires its double-click anywhere in the list.
 #include "core/Errors.h"
 #include "platform/ListBox.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFile>
 #include <QMouseEvent>
 #include <QStringList>
-#include <QTemporaryDir>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,22 +18,14 @@ namespace {
 
 class TListBoxTest : public ::testing::Test {
 protected:
-    std::string path(const char* name) const
-    {
-        return dir.filePath(QString::fromLatin1(name)).toLocal8Bit().toStdString();
-    }
+    std::string path(const char* name) const { return (folder / name).string(); }
 
+    // Writes the file in the test's folder and gives its name.
     std::string write(const char* name, const std::string& bytes) const
     {
         const std::string fileName = path(name);
-        std::ofstream(fileName, std::ios::binary) << bytes;
+        testing::writeBytes(fileName, bytes);
         return fileName;
-    }
-
-    static std::string read(const std::string& fileName)
-    {
-        std::ifstream in(fileName, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
     static QStringList rows(const TListBox& list)
@@ -47,7 +36,7 @@ protected:
         return texts;
     }
 
-    QTemporaryDir dir;
+    testing::TemporaryFolder folder{"quelton-listbox"};
     TListBox list;
 };
 
@@ -84,7 +73,7 @@ TEST_F(TListBoxTest, BytesTheLocaleCannotDecodeSurviveARoundTrip)
 
     const std::string copy = path("copy.ini");
     list.SaveToFile(copy);
-    EXPECT_EQ(read(copy), bytes);
+    EXPECT_EQ(testing::readBytes(copy), bytes);
 }
 
 TEST_F(TListBoxTest, PutReplacesOneRowAndKeepsTheSelection)
