@@ -94,7 +94,7 @@ void TForm1::CreateComponents()
     setWindowTitle(QStringLiteral("Quelton"));
     setWindowIcon(QIcon(QStringLiteral(":/quelton.svg")));
     // A caption bar without system menu, minimise, maximise or close box.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    SetBorderIcons({});
     SetBounds(237, 107, 262, 193);
 
     auto* client = new QWidget(this);
@@ -164,7 +164,6 @@ void TForm1::CreateComponents()
     ListBox2 = Place(new TListBox(client), "ListBox2", 0, 104, 25, 33);
     ListBox2->SetItems(StringList{"", "", "~"});
 
-    // The tab order is the order of creation, as designed.
 
     // Labels are drawn on the window's surface, beneath every windowed component, so the
     // panel and the list boxes cover them; the labels keep their order among themselves.

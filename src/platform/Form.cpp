@@ -5,6 +5,7 @@
 #include "core/Errors.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorBoundary.h"
+#include "platform/X11WindowHints.h"
 
 #include <QCloseEvent>
 #include <QEvent>
@@ -21,6 +22,10 @@ namespace {
 constexpr int MaxResizeDepth = 4;
 
 constexpr int ModalCancel = 2;
+
+constexpr Qt::WindowFlags CaptionButtons = Qt::WindowSystemMenuHint |
+                                           Qt::WindowMinimizeButtonHint |
+                                           Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint;
 
 void runHandler(const std::function<void()>& handler)
 {
@@ -146,6 +151,22 @@ void TForm::SetWindowStateNormal()
         setWindowState(state & ~(Qt::WindowMinimized | Qt::WindowMaximized));
 }
 
+void TForm::SetBorderIcons(Qt::WindowFlags icons)
+{
+    m_ownBorderIcons = true;
+    m_borderIcons = icons & CaptionButtons;
+    setWindowFlags((windowFlags() & ~CaptionButtons) | Qt::CustomizeWindowHint |
+                   Qt::WindowTitleHint | m_borderIcons);
+    // Qt has just written its own hints if the native window exists.
+    writeBorderIconHints();
+}
+
+void TForm::writeBorderIconHints()
+{
+    if (m_ownBorderIcons)
+        writeMotifHints(*this, captionBarHints(m_borderIcons));
+}
+
 void TForm::SetActiveControl(QWidget* control)
 {
     if (control == focusWidget())
@@ -230,11 +251,18 @@ bool TForm::event(QEvent* event)
 {
     const bool handled = QMainWindow::event(event);
     switch (event->type()) {
+    case QEvent::WinIdChange:
+        // A new native window carries Qt's hints; replace them before it is mapped.
+        writeBorderIconHints();
+        break;
     case QEvent::WindowActivate:
         reapplyOnceFrameKnown();
         runHandler(OnActivate);
         break;
     case QEvent::Show:
+        writeBorderIconHints();
+        reapplyOnceFrameKnown();
+        break;
     case QEvent::Move:
     case QEvent::Resize:
         reapplyOnceFrameKnown();

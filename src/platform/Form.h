@@ -49,6 +49,12 @@ public:
     // Whether the form is shown at the end of Construct.
     void SetDesignVisible(bool visible) { m_designVisible = visible; }
 
+    // The buttons of the caption bar: any of Qt::WindowSystemMenuHint, WindowMinimizeButtonHint,
+    // WindowMaximizeButtonHint and WindowCloseButtonHint; none for a bare caption bar. The frame
+    // stays sizeable. On X11 the form also states them to the window manager itself, since Qt's
+    // own hints leave the decorations to the window manager.
+    void SetBorderIcons(Qt::WindowFlags icons);
+
     // Shows the form modally through the dialog seam and returns its modal result.
     int ShowModal();
     // Non-zero ends the modal loop and hides the form.
@@ -71,6 +77,7 @@ private:
     QMargins outerMargins() const;
     void applyOuterBounds(const QRect& outer);
     void reapplyOnceFrameKnown();
+    void writeBorderIconHints();
 
     bool m_designVisible = true;
     int m_modalResult = 0;
@@ -81,6 +88,9 @@ private:
     QRect m_requestedOuter;
     bool m_frameFixPending = false;
     int m_resizeDepth = 0;
+    // Set by SetBorderIcons: the buttons to state to the window manager.
+    bool m_ownBorderIcons = false;
+    Qt::WindowFlags m_borderIcons;
 };
 
 } // namespace quelton

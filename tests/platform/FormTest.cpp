@@ -305,5 +305,39 @@ TEST(TForm, ShowModalGoesThroughTheDialogSeam)
     EXPECT_EQ(dialogs.modalForms()[0], &form);
 }
 
+TEST(TForm, BorderIconsKeepTheCaptionBarAndOfferOnlyTheButtonsAskedFor)
+{
+    const Qt::WindowFlags buttons = Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint;
+    struct Case {
+        const char* name;
+        Qt::WindowFlags icons;
+        Qt::WindowFlags offered;
+    };
+    // Qt itself adds the system menu to a caption bar that has any button.
+    const Case cases[] = {
+        {"none", {}, {}},
+        {"close only", Qt::WindowCloseButtonHint,
+         Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint},
+        {"minimise only", Qt::WindowMinimizeButtonHint,
+         Qt::WindowMinimizeButtonHint | Qt::WindowSystemMenuHint},
+        {"all", buttons, buttons},
+        {"not a button", Qt::WindowStaysOnTopHint, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingForm form;
+        form.SetBorderIcons(buttons); // an earlier setting is replaced, not added to
+        form.SetBorderIcons(c.icons);
+        form.show();
+        QApplication::processEvents();
+        const Qt::WindowFlags flags = form.windowFlags();
+        EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Window);
+        EXPECT_TRUE(flags & Qt::WindowTitleHint);
+        EXPECT_FALSE(flags & Qt::WindowStaysOnTopHint);
+        EXPECT_EQ(flags & buttons, c.offered);
+    }
+}
+
 } // namespace
 } // namespace quelton

@@ -1,0 +1,139 @@
+# shellcheck shell=bash
+# Shared by the scripts that run the clock on a private X server: building it, a temporary
+# folder with the program and ready data files, Xvfb with openbox, waiting for the window, and
+# cleaning up. Source it, then call xs_init with the script's name.
+
+XS_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+XS_BIN="$XS_ROOT/build/bin"
+XS_NAME=
+XS_WORK=      # the temporary folder, removed at exit
+XS_APP=       # the program's folder inside it
+XS_APP_PID=   # the running clock, once xs_start_app has started it
+XS_WINDOW=    # its window, once xs_wait_window has found it
+XS_PIDS=()    # everything started here, stopped in reverse order at exit
+
+xs_fail() {
+  echo "$XS_NAME: $*" >&2
+  exit 1
+}
+
+# Polls a command every 0.1 s until it succeeds; false after the given number of seconds.
+xs_wait_for() {
+  local seconds=$1
+  shift
+  local tries=$((seconds * 10))
+  while ((tries-- > 0)); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+xs_cleanup() {
+  local i
+  for ((i = ${#XS_PIDS[@]} - 1; i >= 0; i--)); do
+    kill "${XS_PIDS[i]}" 2>/dev/null || true
+    wait "${XS_PIDS[i]}" 2>/dev/null || true
+  done
+  [[ -n "$XS_WORK" ]] && rm -rf "$XS_WORK"
+}
+
+# Names the script in messages, makes the temporary folder and arms the cleanup.
+xs_init() {
+  XS_NAME=$1
+  XS_WORK=$(mktemp -d "${TMPDIR:-/tmp}/quelton-$XS_NAME.XXXXXX")
+  trap xs_cleanup EXIT
+  trap 'exit 130' INT TERM
+}
+
+# Installs what is missing and builds into the folder "build".
+xs_build() {
+  (cd "$XS_ROOT" && ./scripts/install-deps.sh && ./scripts/build.sh build)
+  local file
+  for file in quelton alarm.wav help.txt about.txt; do
+    [[ -f "$XS_BIN/$file" ]] || xs_fail "$XS_BIN/$file is missing after the build"
+  done
+}
+
+# The program and its data files, as they sit side by side after an installation, with
+# settings ready so that no start-up question appears.
+xs_prepare_app() {
+  XS_APP="$XS_WORK/app"
+  mkdir -p "$XS_APP"
+  cp "$XS_BIN/quelton" "$XS_BIN/alarm.wav" "$XS_BIN"/help*.txt "$XS_BIN/about.txt" "$XS_APP/"
+
+  # alarm.ini: the sound file, the reminder with its one stored trailing space, the end mark;
+  # CR LF.
+  printf '%s\r\n%s\r\n%s\r\n' "$XS_APP/alarm.wav" "Switch off stove " "~" >"$XS_APP/alarm.ini"
+
+  # font.#: one 40-byte record. Name length 11 and "DejaVu Sans" padded to 32 bytes, size 20
+  # (little-endian 16 bit), style bold, reserved 0, colour 0x000000C0 (dark red, red in the
+  # low byte).
+  {
+    printf '\013%s' "DejaVu Sans"
+    printf '\000%.0s' {1..20}
+    printf '\024\000\001\000\300\000\000\000'
+  } >"$XS_APP/font.#"
+  [[ $(stat -c %s "$XS_APP/font.#") -eq 40 ]] || xs_fail "the font record is not 40 bytes"
+}
+
+# Starts Xvfb on a free display with openbox as its window manager and exports DISPLAY.
+xs_start_x() {
+  export XDG_RUNTIME_DIR="$XS_WORK/runtime"
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+  unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+
+  # Xvfb picks a free display itself and writes its number to the given descriptor.
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$XS_WORK/display" \
+    2>"$XS_WORK/xvfb.log" &
+  XS_PIDS+=($!)
+  xs_wait_for 10 test -s "$XS_WORK/display" ||
+    xs_fail "Xvfb did not start: $(cat "$XS_WORK/xvfb.log")"
+  DISPLAY=":$(tr -d '[:space:]' <"$XS_WORK/display")"
+  export DISPLAY
+
+  openbox --sm-disable >"$XS_WORK/openbox.log" 2>&1 &
+  XS_PIDS+=($!)
+  xs_wait_for 10 xs_wm_ready ||
+    xs_fail "openbox did not start on $DISPLAY: $(cat "$XS_WORK/openbox.log")"
+}
+
+xs_wm_ready() {
+  xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'
+}
+
+# Starts the clock from its folder; its output goes to quelton.log in the temporary folder.
+xs_start_app() {
+  (cd "$XS_APP" && exec ./quelton) >"$XS_WORK/quelton.log" 2>&1 &
+  XS_APP_PID=$!
+  XS_PIDS+=("$XS_APP_PID")
+  XS_WINDOW=
+}
+
+# Stops the clock that xs_start_app started.
+xs_stop_app() {
+  [[ -n "$XS_APP_PID" ]] || return 0
+  kill "$XS_APP_PID" 2>/dev/null || true
+  wait "$XS_APP_PID" 2>/dev/null || true
+  local kept=() pid
+  for pid in "${XS_PIDS[@]}"; do
+    [[ "$pid" == "$XS_APP_PID" ]] || kept+=("$pid")
+  done
+  XS_PIDS=("${kept[@]}")
+  XS_APP_PID=
+}
+
+# Waits until the clock's window is mapped and viewable, polling as often as xdotool allows
+# (a few milliseconds a call); sets XS_WINDOW. Fails when the clock ends first or after the
+# given number of seconds.
+xs_wait_window() {
+  local seconds=$1 deadline
+  deadline=$((SECONDS + seconds))
+  while ((SECONDS <= deadline)); do
+    kill -0 "$XS_APP_PID" 2>/dev/null ||
+      xs_fail "quelton ended early: $(cat "$XS_WORK/quelton.log")"
+    XS_WINDOW=$(xdotool search --onlyvisible --name '^Quelton$' 2>/dev/null | head -n 1 || true)
+    [[ -n "$XS_WINDOW" ]] && return 0
+  done
+  xs_fail "no Quelton window appeared within $seconds s: $(cat "$XS_WORK/quelton.log")"
+}

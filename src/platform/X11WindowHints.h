@@ -1,0 +1,34 @@
+// The Motif window manager hints that tell an X11 window manager which caption buttons and
+// window functions a form offers, and writing them on the form's native window.
+#pragma once
+
+#include <Qt>
+
+#include <cstdint>
+
+class QWidget;
+
+namespace quelton {
+
+// The five 32-bit values of the _MOTIF_WM_HINTS property, in the order window managers read them.
+struct MotifWmHints {
+    std::uint32_t flags = 0;     // which of the next fields the window manager is to honour
+    std::uint32_t functions = 0; // what the window manager may do to the window
+    std::uint32_t decorations = 0;
+    std::int32_t inputMode = 0;
+    std::uint32_t status = 0;
+};
+static_assert(sizeof(MotifWmHints) == 5 * sizeof(std::uint32_t), "written as five 32-bit values");
+
+// Hints for a sizeable, movable frame with a caption bar that offers exactly the given buttons:
+// any of Qt::WindowSystemMenuHint, WindowMinimizeButtonHint, WindowMaximizeButtonHint and
+// WindowCloseButtonHint; other flags are ignored. Both fields are always stated, so a window
+// manager never falls back to offering everything. Minimising is always allowed as a function,
+// with or without its button, since the program minimises itself.
+MotifWmHints captionBarHints(Qt::WindowFlags buttons);
+
+// Writes the hints on the widget's native window and returns true when the program runs on X11
+// and that window exists; otherwise does nothing and returns false.
+bool writeMotifHints(const QWidget& window, const MotifWmHints& hints);
+
+} // namespace quelton
