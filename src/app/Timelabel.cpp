@@ -3,9 +3,6 @@
 
 #include "core/DateTime.h"
 #include "core/TimeFormat.h"
-#include "platform/Timer.h"
-
-#include <QString>
 
 namespace quelton {
 
@@ -23,11 +20,7 @@ void TTimelabel::Loaded()
     TLabel::Loaded();
     if (IsDesigning())
         return;
-    FTimer = new TTimer(this);
-    FTimer->setObjectName(QStringLiteral("timer"));
-    FTimer->setInterval(TickInterval);
-    FTimer->setOnTimer([this] { TimerTick(); });
-    FTimer->setEnabled(true);
+    FTimer = StartOwnTimer(TickInterval, [this] { TimerTick(); });
 }
 
 // Tick: show the time; SetCaption repaints only when the text has changed.

@@ -1,10 +1,6 @@
 // The reminder text: once loaded, its own timer flips its visibility while blinking is on.
 #include "blnklabel.h"
 
-#include "platform/Timer.h"
-
-#include <QString>
-
 namespace quelton {
 
 TBlinklabel::TBlinklabel(QWidget* owner) : TLabel(owner)
@@ -19,11 +15,7 @@ void TBlinklabel::Loaded()
     TLabel::Loaded();
     if (IsDesigning())
         return;
-    FTimer = new TTimer(this);
-    FTimer->setObjectName(QStringLiteral("timer"));
-    FTimer->setInterval(FBlinkinterval);
-    FTimer->setOnTimer([this] { TimerTick(); });
-    FTimer->setEnabled(true);
+    FTimer = StartOwnTimer(FBlinkinterval, [this] { TimerTick(); });
 }
 
 // Tick: flip the label's own visibility flag. isVisible() would read false while the window

@@ -4,10 +4,13 @@
 
 #include "platform/ErrorBoundary.h"
 #include "platform/FontConversion.h"
+#include "platform/Timer.h"
 
 #include <QMouseEvent>
 #include <QPalette>
 #include <QString>
+
+#include <utility>
 
 namespace quelton {
 
@@ -69,6 +72,16 @@ void TLabel::mouseReleaseEvent(QMouseEvent* event)
     const std::function<void()> handler = OnClick;
     if (click && handler)
         runGuarded(handler);
+}
+
+TTimer* TLabel::StartOwnTimer(int interval, std::function<void()> onTick)
+{
+    auto* timer = new TTimer(this);
+    timer->setObjectName(QStringLiteral("timer"));
+    timer->setInterval(interval);
+    timer->setOnTimer(std::move(onTick));
+    timer->setEnabled(true);
+    return timer;
 }
 
 } // namespace quelton

@@ -10,6 +10,8 @@
 
 namespace quelton {
 
+class TTimer;
+
 class TLabel : public QLabel {
     Q_OBJECT
 public:
@@ -40,6 +42,10 @@ public:
     void SetDesigning(bool designing) { m_designing = designing; }
 
 protected:
+    // Creates, starts and returns a timer owned by the label (object name "timer") that runs
+    // onTick at the given period; for labels that drive themselves once loaded.
+    TTimer* StartOwnTimer(int interval, std::function<void()> onTick);
+
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
