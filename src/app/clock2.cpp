@@ -19,6 +19,7 @@ TForm2::~TForm2()
 
 void TForm2::CreateComponents()
 {
+    setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Quelton"));
     setWindowIcon(QIcon(QStringLiteral(":/quelton.svg")));
     SetBounds(237, 185, 199, 90);

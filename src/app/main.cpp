@@ -10,8 +10,14 @@ int main(int argc, char* argv[])
 {
     QApplication qtApplication(argc, argv);
     quelton::TApplication application;
-    quelton::Application->Initialize();
-    quelton::Application->CreateForm(quelton::Form1);
-    quelton::Application->CreateForm(quelton::Form2);
+    try {
+        quelton::Application->Initialize();
+        quelton::Application->CreateForm(quelton::Form1);
+        quelton::Application->CreateForm(quelton::Form2);
+    } catch (...) {
+        // A window that cannot even be built is reported; there is nothing to run then.
+        quelton::Application->HandleException();
+        return 1;
+    }
     return quelton::Application->Run();
 }

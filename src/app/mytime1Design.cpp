@@ -128,9 +128,6 @@ void TForm1::CreateComponents()
     Blinklabel1->hide();
     Blinklabel1->Loaded();
 
-    // The sound player MediaPlayer1 (hidden, 0, 0, 253 x 30) belongs here in the order of
-    // creation, between the labels and the alarm panel.
-
     GroupBox1 = Place(new QGroupBox(client), "GroupBox1", 8, 16, 161, 105);
     GroupBox1->setTitle(QStringLiteral("Set Alarm"));
     applyFont(*GroupBox1, LargeFont);
@@ -199,6 +196,10 @@ void TForm1::CreateComponents()
     ConnectCommand(Exit1, &TForm1::Exit1Click);
     ConnectCommand(Help2, &TForm1::Help2Click);
     ConnectCommand(About1, &TForm1::About1Click);
+    // Setting the alarm, its sound and its message come with the alarm panel and its dialogs;
+    // until then their items are shown greyed rather than doing nothing.
+    for (QAction* item : {SetAlarm1, SetAlarm2, AlarmSound1, ReasonText1})
+        item->setEnabled(false);
 
     OpenDialog1 = new TOpenDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));

@@ -1,24 +1,13 @@
 // The one alarm: its prefill, arming and disarming, and the due test of each timer tick.
 #pragma once
 
+#include "AlarmTimerState.h"
 #include "DateTime.h"
 #include "TimeTextProfile.h"
 
 #include <string>
 
 namespace quelton {
-
-// The armed flag and the running state of the one-second timer. The window's timer holds them
-// (its Tag and Enabled), so the schedule needs no GUI.
-class AlarmTimerState {
-public:
-    virtual ~AlarmTimerState() = default;
-    virtual int tag() const = 0;
-    virtual void setTag(int tag) = 0;
-    virtual bool isEnabled() const = 0;
-    // Setting the value it already has changes nothing (a running timer is not restarted).
-    virtual void setEnabled(bool enabled) = 0;
-};
 
 struct AlarmFields {
     std::string hourText;   // "01".."12"
@@ -29,7 +18,9 @@ struct AlarmFields {
 
 class AlarmSchedule {
 public:
+    // Both are kept by reference: the timer and the program-wide profile outlive the schedule.
     AlarmSchedule(AlarmTimerState& timer, const TimeTextProfile& profile);
+    AlarmSchedule(AlarmTimerState& timer, TimeTextProfile&& profile) = delete;
 
     // The current time plus one minute (59 stays 59), as the alarm panel shows it.
     AlarmFields PrefillAlarmFields() const;

@@ -4,6 +4,7 @@
 #include "FontDescription.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 

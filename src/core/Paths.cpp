@@ -35,7 +35,9 @@ bool FileExists(const std::string& fileName)
 {
     std::error_code error;
     const auto status = std::filesystem::status(fileName, error);
-    return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+    // Only regular files: a pipe or a device in the program's folder would block or never end
+    // when read.
+    return !error && std::filesystem::is_regular_file(status);
 }
 
 bool DirectoryExists(const std::string& path)

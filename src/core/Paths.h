@@ -18,7 +18,7 @@ std::string ExtractFilePath(const std::string& fileName);
 // before the last separator, or when there is none.
 std::string ExtractFileExt(const std::string& fileName);
 
-// True only for an existing file that is not a folder.
+// True only for an existing regular file (not a folder, pipe or device).
 bool FileExists(const std::string& fileName);
 
 // True only for an existing folder.

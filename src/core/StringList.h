@@ -1,6 +1,7 @@
 // An ordered list of byte strings with the line rules of the program's text files.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 

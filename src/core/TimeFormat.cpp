@@ -4,6 +4,8 @@
 #include "Errors.h"
 
 #include <cstdint>
+#include <string>
+#include <utility>
 
 namespace quelton {
 
@@ -147,7 +149,7 @@ TimeFormatOverride::TimeFormatOverride(const TimeFormatSettings& settings)
 
 TimeFormatOverride::~TimeFormatOverride()
 {
-    globalSettings() = m_previous;
+    globalSettings() = std::move(m_previous); // moving cannot throw inside the destructor
 }
 
 std::string TimeToStr(TDateTime value)

@@ -2,6 +2,7 @@
 #include "Dialogs.h"
 
 #include "FontChooser.h"
+#include "ErrorBoundary.h"
 #include "Form.h"
 
 #include <QApplication>
@@ -80,8 +81,8 @@ QMessageBox::ButtonRole buttonRole(MessageButton button)
 // Centred on the screen the user works on, not over whichever window happens to be active.
 void centreOnScreen(QWidget& widget)
 {
-    const QWidget* active = QApplication::activeWindow();
-    const QScreen* screen = active ? active->screen() : QGuiApplication::primaryScreen();
+    // The screen the box opened on: that of the window it belongs to, or the primary one.
+    const QScreen* screen = widget.screen() ? widget.screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
     QRect frame = widget.frameGeometry();
@@ -126,7 +127,7 @@ MessageButton QtDialogProvider::messageBox(const MessageBoxRequest& request)
     }
 
     // The box knows its final size only once shown.
-    QTimer::singleShot(0, &box, [&box] { centreOnScreen(box); });
+    QTimer::singleShot(0, &box, guarded([&box] { centreOnScreen(box); }));
     box.exec();
 
     for (const auto& [pushButton, button] : shown) {

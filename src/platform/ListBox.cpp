@@ -67,7 +67,10 @@ void TListBox::SaveToFile(const std::string& fileName) const
 void TListBox::Put(int index, const std::string& text)
 {
     m_items.put(index, text);
-    item(index)->setText(QString::fromLocal8Bit(text));
+    if (QListWidgetItem* row = item(index))
+        row->setText(QString::fromLocal8Bit(text));
+    else
+        showItems(); // rows changed behind the list's back: show the list again
 }
 
 int TListBox::ItemIndex() const

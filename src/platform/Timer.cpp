@@ -68,6 +68,7 @@ void TTimer::update()
     // Qt marks the timer active even when no system timer was given (id 0).
     if (m_timer->timerId() <= 0) {
         m_timer->stop();
+        m_enabled = false; // what it reports must match what it does
         throw Exception("Not enough timers available");
     }
 }

@@ -1,7 +1,7 @@
 // A timer with the program's own Tag; it also holds the alarm's armed flag and running state.
 #pragma once
 
-#include "core/AlarmSchedule.h"
+#include "core/AlarmTimerState.h"
 
 #include <QObject>
 

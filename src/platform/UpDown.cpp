@@ -68,7 +68,9 @@ void TUpDown::step(int delta)
         if (isNumber)
             current = shown;
     }
-    const int next = std::clamp(current + delta, m_min, std::max(m_min, m_max));
+    // Widened, so that a huge number in the edit cannot overflow on the step.
+    const long long stepped = static_cast<long long>(current) + delta;
+    const int next = static_cast<int>(std::clamp<long long>(stepped, m_min, std::max(m_min, m_max)));
     m_position = next;
     // At a limit the arrows do not move, so the edit keeps its text as it is.
     if (next != current && m_associate)

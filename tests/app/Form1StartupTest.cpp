@@ -184,7 +184,8 @@ TEST_F(FormCreate, TimeLabelShowsTheTimeAfterItsFirstTick)
     ScopedFakeClock clock;
     clock->setTimeOfDay(15, 7, 45);
     TimeFormatOverride format(englishUs());
-    Start();
+    // No event processing yet, so the label's real timer cannot have ticked.
+    Application->CreateForm(Form1);
     EXPECT_EQ(Form1->Timelabel1->Caption(), "Timelabel1");
 
     auto* timer = Form1->Timelabel1->findChild<TTimer*>();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 
@@ -69,6 +71,9 @@ TEST_F(ExistenceTest, FileExistsAndDirectoryExistsTellFilesFromFolders)
     std::filesystem::create_symlink(folder / "bell.wav", folder / "link.wav");
     std::filesystem::create_symlink(folder / "gone.wav", folder / "dangling.wav");
     std::filesystem::create_directory_symlink(folder / "sounds", folder / "folderlink");
+    // Reading a pipe or a device would block or never end: they are not files to the program.
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", folder / "zero");
 
     const struct {
         std::string name;
@@ -84,6 +89,8 @@ TEST_F(ExistenceTest, FileExistsAndDirectoryExistsTellFilesFromFolders)
         {in("link.wav"), true, false},
         {in("dangling.wav"), false, false},
         {in("folderlink"), false, true},
+        {in("pipe"), false, false},
+        {in("zero"), false, false},
         {"", false, false},
     };
     for (const auto& c : cases) {

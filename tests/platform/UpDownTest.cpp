@@ -64,7 +64,9 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"MinuteStopsAtMax", 0, 59, 0, "59", Arrow::Up, "59", 59, 0},
         StepCase{"StopsAtMinWithoutWrapping", 0, 12, 5, "00", Arrow::Down, "00", 0, 0},
         StepCase{"NotANumberStartsFromPosition", 0, 12, 5, "", Arrow::Up, "6", 6, 1},
-        StepCase{"NumberAboveRangeIsPulledIn", 0, 59, 0, "75", Arrow::Up, "59", 59, 1}),
+        StepCase{"NumberAboveRangeIsPulledIn", 0, 59, 0, "75", Arrow::Up, "59", 59, 1},
+        StepCase{"LargestNumberDoesNotOverflow", 0, 59, 0, "2147483647", Arrow::Up, "59", 59, 1},
+        StepCase{"SmallestNumberDoesNotOverflow", 0, 59, 0, "-2147483648", Arrow::Down, "0", 0, 1}),
     [](const ::testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
 
 TEST(TUpDown, WithoutAnEditStepsItsPosition)
