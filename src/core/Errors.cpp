@@ -8,19 +8,19 @@ EInOutError::EInOutError(int code) : Exception(ioErrorMessage(code)), m_code(cod
 std::string ioErrorMessage(int code)
 {
     switch (code) {
-    case 2:
+    case IoError::FileNotFound:
         return "File not found";
-    case 3:
+    case IoError::InvalidFilename:
         return "Invalid filename";
-    case 4:
+    case IoError::TooManyOpenFiles:
         return "Too many open files";
-    case 5:
+    case IoError::AccessDenied:
         return "File access denied";
-    case 100:
+    case IoError::ReadBeyondEnd:
         return "Read beyond end of file";
-    case 101:
+    case IoError::DiskFull:
         return "Disk full";
-    case 106:
+    case IoError::InvalidNumericInput:
         return "Invalid numeric input";
     default:
         return "I/O error " + std::to_string(code);

@@ -48,6 +48,20 @@ public:
     using EStreamError::EStreamError;
 };
 
+// The I/O error codes the program distinguishes (see ioErrorMessage).
+namespace IoError {
+constexpr int None = 0;
+constexpr int FileNotFound = 2;
+constexpr int InvalidFilename = 3;
+constexpr int TooManyOpenFiles = 4;
+constexpr int AccessDenied = 5;
+constexpr int WriteFault = 29;
+constexpr int ReadFault = 30;
+constexpr int ReadBeyondEnd = 100;
+constexpr int DiskFull = 101;
+constexpr int InvalidNumericInput = 106;
+} // namespace IoError
+
 // A failed record file operation, identified by its I/O error code (see ioErrorMessage).
 class EInOutError : public Exception {
 public:

@@ -1,26 +1,14 @@
 // Fixed-size record I/O on one file, with the I/O error codes the program reports.
 #pragma once
 
+#include "Errors.h"
+
 #include <cstddef>
 #include <string>
 
 namespace quelton {
 
-// The I/O error codes the program distinguishes (see ioErrorMessage in Errors.h).
-namespace IoError {
-constexpr int None = 0;
-constexpr int FileNotFound = 2;
-constexpr int InvalidFilename = 3;
-constexpr int TooManyOpenFiles = 4;
-constexpr int AccessDenied = 5;
-constexpr int WriteFault = 29;
-constexpr int ReadFault = 30;
-constexpr int ReadBeyondEnd = 100;
-constexpr int DiskFull = 101;
-constexpr int InvalidNumericInput = 106;
-} // namespace IoError
-
-// Maps an operating-system error number onto the codes above (unmapped numbers pass through;
+// Maps an operating-system error number onto the IoError codes (unmapped numbers pass through;
 // EIO has its own codes, since its number would read as "File access denied").
 int ioErrorFromErrno(int errnoValue, bool creating);
 
