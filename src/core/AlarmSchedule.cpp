@@ -10,15 +10,6 @@
 
 namespace quelton {
 
-namespace {
-
-std::string TwoDigits(int value)
-{
-    return value < 10 ? "0" + IntToStr(value) : IntToStr(value);
-}
-
-} // namespace
-
 AlarmSchedule::AlarmSchedule(AlarmTimerState& timer, const TimeTextProfile& profile)
     : m_timer(timer), m_profile(profile)
 {

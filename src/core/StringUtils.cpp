@@ -67,4 +67,19 @@ std::string UpperCase(const std::string& text)
     return result;
 }
 
+std::string LowerCase(const std::string& text)
+{
+    std::string result = text;
+    for (char& c : result) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return result;
+}
+
+std::string TwoDigits(int value)
+{
+    return value >= 0 && value < 10 ? "0" + IntToStr(value) : IntToStr(value);
+}
+
 } // namespace quelton

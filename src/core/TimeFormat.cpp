@@ -2,6 +2,7 @@
 #include "TimeFormat.h"
 
 #include "Errors.h"
+#include "StringUtils.h"
 
 #include <cstdint>
 #include <string>
@@ -18,11 +19,6 @@ TimeFormatSettings& globalSettings()
 {
     static TimeFormatSettings settings;
     return settings;
-}
-
-std::string twoDigits(int value)
-{
-    return (value < 10 ? "0" : "") + std::to_string(value);
 }
 
 char asciiLower(char c)
@@ -171,10 +167,10 @@ std::string TimeToStr(TDateTime value, const TimeFormatSettings& settings)
         if (shownHour == 0)
             shownHour = 12;
     }
-    std::string result = settings.leadingZeroHour ? twoDigits(shownHour) : std::to_string(shownHour);
-    result += settings.timeSeparator + twoDigits(minute);
+    std::string result = settings.leadingZeroHour ? TwoDigits(shownHour) : std::to_string(shownHour);
+    result += settings.timeSeparator + TwoDigits(minute);
     if (settings.showSeconds)
-        result += settings.timeSeparator + twoDigits(second);
+        result += settings.timeSeparator + TwoDigits(second);
     if (settings.twelveHour) {
         const std::string& designator = hour < 12 ? settings.amDesignator : settings.pmDesignator;
         // An empty designator would leave a dangling space on the display.

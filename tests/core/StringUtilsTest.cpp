@@ -1,4 +1,5 @@
-// Tests for the number and text helpers: decimal conversion, the digit test, Trim and UpperCase.
+// Tests for the number and text helpers: decimal conversion, the digit test, Trim and the
+// case changes.
 #include "core/Errors.h"
 #include "core/StringUtils.h"
 
@@ -93,6 +94,22 @@ TEST(UpperCase, ChangesOnlyTheLettersAToZ)
     EXPECT_EQ(UpperCase("Mixed Case 123 {}`@[]"), "MIXED CASE 123 {}`@[]");
     EXPECT_EQ(UpperCase("\xC3\xA4x"), "\xC3\xA4X");
     EXPECT_EQ(UpperCase(""), "");
+}
+
+TEST(LowerCase, ChangesOnlyTheLettersAToZ)
+{
+    EXPECT_EQ(LowerCase("QUELTON.EXE"), "quelton.exe");
+    EXPECT_EQ(LowerCase("Mixed Case 123 {}`@[]"), "mixed case 123 {}`@[]");
+    // Bytes of other letters stay as they are, whatever the C library's locale would do.
+    EXPECT_EQ(LowerCase("\xC3\x84X\xC4"), "\xC3\x84x\xC4");
+}
+
+TEST(TwoDigits, PadsOnlyNumbersBelowTen)
+{
+    EXPECT_EQ(TwoDigits(0), "00");
+    EXPECT_EQ(TwoDigits(7), "07");
+    EXPECT_EQ(TwoDigits(10), "10");
+    EXPECT_EQ(TwoDigits(59), "59");
 }
 
 } // namespace
