@@ -101,7 +101,7 @@ void TApplication::Minimize()
 {
     if (!m_mainForm || IsMinimized())
         return;
-    m_mainForm->showMinimized();
+    m_mainForm->Minimize();
 }
 
 void TApplication::Restore()

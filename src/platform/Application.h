@@ -46,8 +46,8 @@ public:
     void Terminate();
     bool Terminated() const { return m_terminated; }
 
-    // Minimises the whole application (its main window hides, bounds kept); nothing when
-    // already minimised.
+    // Minimises the whole application (its main window hides, bounds kept) until Restore or the
+    // user brings it back; nothing when already minimised.
     void Minimize();
     // When minimised: shows the main window again where it was and makes it active.
     // Otherwise nothing (a covered window stays covered).

@@ -5,8 +5,12 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
+class QAbstractNativeEventFilter;
 class QEventLoop;
+class QTimer;
 
 namespace quelton {
 
@@ -27,8 +31,9 @@ public:
     std::function<void()> OnCloseRequest; // the window system asks to close; default: hide
 
     // Outer bounds in screen pixels, frame included. Assigning the current value does nothing;
-    // a real change of size raises OnResize. Before the window is shown the values are stored
-    // and take effect when it is.
+    // a real change of size raises OnResize before the assignment returns. Before the window is
+    // shown the values are stored and take effect when it is; on a minimised or maximised
+    // window they are the bounds it gets back once it is normal again.
     int Left() const;
     int Top() const;
     int Width() const;
@@ -41,6 +46,18 @@ public:
 
     // Restores a minimised or maximised window to normal; nothing for a normal one.
     void SetWindowStateNormal();
+
+    // Minimises the form at the program's request: it stays minimised until it is restored.
+    // A minimise or maximise the window system does on its own counts as a change of size
+    // instead, and raises OnResize like one.
+    void Minimize();
+
+    // What the window system does to the window (a resize by the user, a maximise, a minimise)
+    // arrives as a burst of notices, and the corrections of OnResize come back as more; the
+    // form acts on it once, after the window system has been quiet for a moment. Whether such
+    // a change waits, and acting on it now, as the settle timer does (for tests).
+    bool windowSystemChangePending() const;
+    void applyWindowSystemChange();
 
     // Gives the keyboard focus to the control; nothing when it is already active.
     void SetActiveControl(QWidget* control);
@@ -71,13 +88,21 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QRect bounds() const;
     QRect outerBounds() const;
     QMargins outerMargins() const;
+    void placeOuter(const QRect& outer);
     void applyOuterBounds(const QRect& outer);
     void reapplyOnceFrameKnown();
     void writeBorderIconHints();
+    void watchNativeWindow();
+    void scheduleSettle();
+    void settle();
+    void correctSize();
+    void runResizeHandler();
 
     bool m_designVisible = true;
     int m_modalResult = 0;
@@ -88,6 +113,23 @@ private:
     QRect m_requestedOuter;
     bool m_frameFixPending = false;
     int m_resizeDepth = 0;
+    // Bounds set while the window is minimised or maximised: applied once it is normal again.
+    std::optional<QRect> m_restoreBounds;
+    // The client size OnResize last saw, or the program last set, and whether the window was
+    // minimised or maximised then: a settled window that differs was changed by the window
+    // system.
+    QSize m_handledSize;
+    Qt::WindowStates m_handledAway;
+    // The state the window system last reported, which lags behind the state the program asks
+    // for until the window manager has done it.
+    Qt::WindowStates m_reportedStates;
+    bool m_minimizedByProgram = false;
+    QTimer* m_settleTimer;
+    // Hears the window manager change the frame, which no Qt event reports.
+    std::unique_ptr<QAbstractNativeEventFilter> m_frameWatch;
+    // Corrections of the same size the window system keeps coming back to.
+    QSize m_correctedFrom;
+    int m_sameCorrections = 0;
     // Set by SetBorderIcons: the buttons to state to the window manager.
     bool m_ownBorderIcons = false;
     Qt::WindowFlags m_borderIcons;

@@ -201,6 +201,111 @@ TEST_F(TFormOnScreen, WindowStateNormalRestoresAMaximisedWindow)
     EXPECT_TRUE(form.isVisible());
 }
 
+// Acts on what the window system did, as the settle timer does once it has been quiet, until
+// nothing is left; the offscreen platform reports its own changes through the event loop.
+void SettleWindowSystemChanges(TForm& form)
+{
+    for (int round = 0; round < 10; ++round) {
+        QApplication::processEvents();
+        if (!form.windowSystemChangePending())
+            return;
+        form.applyWindowSystemChange();
+    }
+    ADD_FAILURE() << "the form does not settle";
+}
+
+// The main window's lock: size and place held at 255, 140, 200 x 193, and the normal state.
+void HoldAtTheLockedPlace(RecordingForm& form)
+{
+    form.OnResize = [&form] {
+        ++form.resizes;
+        form.SetHeight(193);
+        form.SetWidth(200);
+        form.SetLeft(255);
+        form.SetTop(140);
+        form.SetWindowStateNormal();
+    };
+}
+
+TEST_F(TFormOnScreen, WindowSystemResizeRaisesOnResizeOnceItHasSettled)
+{
+    form.showMaximized(); // the offscreen platform resizes the window on its own
+    QApplication::processEvents();
+    EXPECT_EQ(form.resizes, 0) << "not in the middle of the window system's notices";
+    ASSERT_TRUE(form.windowSystemChangePending());
+
+    form.applyWindowSystemChange();
+    EXPECT_EQ(form.resizes, 1);
+    EXPECT_EQ(form.sizesSeen.back(), form.frameGeometry().width());
+    form.applyWindowSystemChange();
+    EXPECT_EQ(form.resizes, 1) << "a change of size is handled once";
+}
+
+TEST_F(TFormOnScreen, LockingHandlerUndoesAMaximiseAtItsPlace)
+{
+    HoldAtTheLockedPlace(form);
+    form.SetWidth(300);
+    form.SetLeft(400); // a move is no change of size: the window stays there
+    ASSERT_EQ(form.frameGeometry(), QRect(400, 140, 200, 193));
+
+    form.showMaximized(); // the window system gives it back where it was: the lock moves it
+    SettleWindowSystemChanges(form);
+    EXPECT_FALSE(form.windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(form.frameGeometry(), QRect(255, 140, 200, 193));
+    EXPECT_EQ(QRect(form.Left(), form.Top(), form.Width(), form.Height()),
+              QRect(255, 140, 200, 193));
+}
+
+TEST_F(TFormOnScreen, OnlyAMinimiseTheProgramAskedForLasts)
+{
+    struct Case {
+        const char* name;
+        void (*minimise)(TForm&);
+        bool staysMinimised;
+    };
+    const Case cases[] = {
+        {"by the program", [](TForm& f) { f.Minimize(); }, true},
+        {"by the window system", [](TForm& f) { f.showMinimized(); }, false},
+    };
+    HoldAtTheLockedPlace(form);
+    form.SetWidth(300);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form.resizes = 0;
+        c.minimise(form);
+        ASSERT_TRUE(form.isMinimized());
+        SettleWindowSystemChanges(form);
+        EXPECT_EQ(form.isMinimized(), c.staysMinimised);
+        EXPECT_EQ(form.resizes, c.staysMinimised ? 0 : 1);
+        EXPECT_EQ(form.frameGeometry(), QRect(255, 140, 200, 193));
+        form.SetWindowStateNormal();
+        SettleWindowSystemChanges(form);
+        ASSERT_FALSE(form.isMinimized());
+    }
+}
+
+TEST_F(TFormOnScreen, BoundsSetWhileMinimisedAreTheBoundsItGetsBack)
+{
+    form.Minimize();
+    SettleWindowSystemChanges(form);
+    const QRect shown = form.frameGeometry();
+
+    form.SetBounds(300, 200, 210, 160);
+    EXPECT_EQ(form.resizes, 0);
+    EXPECT_EQ(QRect(form.Left(), form.Top(), form.Width(), form.Height()),
+              QRect(300, 200, 210, 160));
+    form.SetWidth(220); // builds on the bounds it gets back
+    EXPECT_EQ(form.Width(), 220);
+    EXPECT_TRUE(form.isMinimized());
+    EXPECT_EQ(form.frameGeometry(), shown);
+
+    form.SetWindowStateNormal();
+    SettleWindowSystemChanges(form);
+    EXPECT_FALSE(form.isMinimized());
+    EXPECT_EQ(form.frameGeometry(), QRect(300, 200, 220, 160));
+    EXPECT_EQ(form.resizes, 1);
+}
+
 TEST(TForm, WindowStateNormalNeverShowsAHiddenWindow)
 {
     RecordingForm form;
