@@ -8,6 +8,7 @@
 #include "SystemTimeFormat.h"
 
 #include "core/Paths.h"
+#include "core/StringUtils.h"
 #include "core/TimeFormat.h"
 
 #include <QApplication>
@@ -17,7 +18,6 @@
 #include <QIcon>
 #include <QLocale>
 
-#include <cctype>
 #include <stdexcept>
 
 namespace quelton {
@@ -52,8 +52,9 @@ std::string TApplication::TitleFromExeName(const std::string& exeName)
     const std::string::size_type period = title.find('.');
     if (period != std::string::npos)
         title.erase(period);
-    for (std::string::size_type i = 1; i < title.size(); ++i)
-        title[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(title[i])));
+    // ASCII only: the C library's tolower would follow the locale Qt has switched to.
+    if (title.size() > 1)
+        title = title.substr(0, 1) + LowerCase(title.substr(1));
     return title;
 }
 

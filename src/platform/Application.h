@@ -40,7 +40,7 @@ public:
         ref->Construct();
     }
 
-    // Runs the message loop until Terminate; returns the exit code.
+    // Runs the message loop until Terminate; the program's exit code is then 0.
     int Run();
     // Requests the end of the message loop with exit code 0.
     void Terminate();
