@@ -78,9 +78,9 @@ TTimer* TLabel::StartOwnTimer(int interval, std::function<void()> onTick)
 {
     auto* timer = new TTimer(this);
     timer->setObjectName(QStringLiteral("timer"));
-    timer->setInterval(interval);
-    timer->setOnTimer(std::move(onTick));
-    timer->setEnabled(true);
+    timer->SetInterval(interval);
+    timer->SetOnTimer(std::move(onTick));
+    timer->SetEnabled(true);
     return timer;
 }
 
