@@ -172,6 +172,7 @@ void TForm1::CreateComponents()
     Timer1->SetEnabled(false);
     Timer1->SetInterval(1000);
     Timer1->SetTag(0);
+    Timer1->SetAlignedToWholeSeconds(true); // ticks just after each whole second: rings on time
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
