@@ -6,7 +6,7 @@
 #include "core/Errors.h"
 #include "platform/ErrorBoundary.h"
 
-#include <QScopedValueRollback>
+#include <QPointer>
 #include <QTimer>
 
 #include <chrono>
@@ -126,8 +126,11 @@ void TTimer::onSystemTimeout()
     // those seconds pass without a tick, as with Qt's own repeating timers.
     if (!timeout.tick || m_ticking)
         return;
-    const QScopedValueRollback<bool> ticking(m_ticking, true);
+    const QPointer<TTimer> alive(this); // the handler may close what owns this timer
+    m_ticking = true;
     Trigger();
+    if (alive)
+        m_ticking = false;
 }
 
 void TTimer::update()
