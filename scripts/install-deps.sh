@@ -10,6 +10,7 @@ packages=(
   pulseaudio pulseaudio-utils
   xvfb openbox xdotool x11-utils imagemagick fonts-dejavu-core
   libfaketime faketime
+  desktop-file-utils
 )
 
 missing=()

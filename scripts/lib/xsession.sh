@@ -137,3 +137,14 @@ xs_wait_window() {
   done
   xs_fail "no Quelton window appeared within $seconds s: $(cat "$XS_WORK/quelton.log")"
 }
+
+# Stops one process that was started here and recorded in XS_PIDS, and forgets it.
+xs_stop_pid() {
+  local stopped=$1 kept=() pid
+  kill "$stopped" 2>/dev/null || true
+  wait "$stopped" 2>/dev/null || true
+  for pid in "${XS_PIDS[@]}"; do
+    [[ "$pid" == "$stopped" ]] || kept+=("$pid")
+  done
+  XS_PIDS=("${kept[@]}")
+}

@@ -1,0 +1,383 @@
+#!/usr/bin/env bash
+# The benchmark (not a test): measures the clock against a bare Qt 6 Widgets floor program (and
+# with --peer against GNOME Clocks) in one run on a private X server, and prints one table:
+# launch to the first mapped window, memory after 10 s and 120 s, idle CPU and context switches
+# per thread over 60 s, and for the clock alone the timing of real alarms. bench/README.md
+# describes the method.
+# Usage: bench/run.sh [--peer] [--trials N]
+set -euo pipefail
+
+BENCH=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source-path=SCRIPTDIR source=../scripts/lib/xsession.sh
+source "$BENCH/../scripts/lib/xsession.sh"
+
+usage() {
+  echo "usage: $0 [--peer] [--trials N]   (N alarm trials, 5 to 99, default 5)" >&2
+  exit 2
+}
+peer=0
+trials=5
+while (($#)); do
+  case $1 in
+    --peer) peer=1 ;;
+    --trials)
+      if ! [[ "${2:-}" =~ ^[0-9]{1,2}$ ]] || (($2 < 5)); then usage; fi
+      trials=$2
+      shift
+      ;;
+    *) usage ;;
+  esac
+  shift
+done
+[[ -n "${EPOCHREALTIME:-}" ]] || {
+  echo "bench: needs bash 5 or later for \$EPOCHREALTIME" >&2
+  exit 1
+}
+
+launch_rounds=7      # measured launches of each program, after one warm-up
+memory_at=10         # seconds after the window: RSS, private dirty, start of the CPU window
+cpu_until=70         # end of the 60 s CPU window
+growth_at=120        # RSS again
+sample_rate=44100
+tone_seconds=1       # the alarm sound of the trials
+
+# --- preparation: packages, builds, the programs' folders, X and sound -------------------------
+
+xs_init bench
+# The table alone goes to standard output.
+"$BENCH/install-deps.sh" >&2
+xs_build >&2
+OUT="$XS_ROOT/build/bench"
+mkdir -p "$OUT"
+cmake -S "$BENCH/floor" -B "$OUT/floor" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
+cmake --build "$OUT/floor" >&2
+FLOOR="$OUT/floor/floor"
+MAPWATCH="$OUT/mapwatch"
+SINKWATCH="$OUT/sinkwatch"
+gcc -O2 -Wall -Wextra -o "$MAPWATCH" "$BENCH/mapwatch.c" -lxcb
+gcc -O2 -Wall -Wextra -o "$SINKWATCH" "$BENCH/sinkwatch.c"
+
+xs_prepare_app
+xs_start_x
+export TMPDIR="$XS_WORK"
+
+# Every program gets the same private session bus, as on a desktop; GNOME Clocks needs one.
+dbus-daemon --session --nofork --address="unix:path=$XS_WORK/bus" --print-address=3 \
+  3>"$XS_WORK/bus.address" 2>"$XS_WORK/bus.log" &
+XS_PIDS+=($!)
+xs_wait_for 10 test -s "$XS_WORK/bus.address" || xs_fail "the session bus did not start"
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$XS_WORK/bus"
+
+# The run's own sound server with a null sink, started the way the test suites start theirs.
+sound=0
+if [[ -f "$XS_ROOT/scripts/lib/pulse.sh" ]]; then
+  # shellcheck source=../scripts/lib/pulse.sh
+  source "$XS_ROOT/scripts/lib/pulse.sh"
+  pulse_start || xs_fail "the sound server did not start"
+  trap 'pulse_stop; xs_cleanup' EXIT
+  sound=1
+fi
+
+PEER_HOME="$XS_WORK/peer-home"
+mkdir -p "$PEER_HOME"/{config,data,cache}
+
+programs=(quelton floor)
+((peer)) && programs+=(clocks)
+
+# Starts a program through the watcher, which writes the launch time to the given file; sets
+# STARTED_PID (the program itself).
+start_program() {
+  local name=$1 result=$2
+  rm -f "$result"
+  case $name in
+    quelton)
+      (cd "$XS_APP" && exec "$MAPWATCH" launch Quelton "$result" 30 -- ./quelton) \
+        >>"$XS_WORK/quelton.log" 2>&1 &
+      ;;
+    floor)
+      (cd "$XS_WORK" && exec "$MAPWATCH" launch Floor "$result" 30 -- "$FLOOR") \
+        >>"$XS_WORK/floor.log" 2>&1 &
+      ;;
+    clocks)
+      (cd "$PEER_HOME" && exec env GSK_RENDERER=cairo GSETTINGS_BACKEND=memory HOME="$PEER_HOME" \
+        XDG_CONFIG_HOME="$PEER_HOME/config" XDG_DATA_HOME="$PEER_HOME/data" \
+        XDG_CACHE_HOME="$PEER_HOME/cache" \
+        "$MAPWATCH" launch Clocks "$result" 60 -- gnome-clocks) >>"$XS_WORK/clocks.log" 2>&1 &
+      ;;
+  esac
+  STARTED_PID=$!
+  XS_PIDS+=("$STARTED_PID")
+}
+
+# Waits for the watcher's answer; prints "MS WINDOW".
+launch_result() {
+  local name=$1 result=$2
+  xs_wait_for 90 test -s "$result" || xs_fail "$name: the watcher gave no answer"
+  local answer
+  answer=$(<"$result")
+  [[ "$answer" =~ ^[0-9.]+\ [0-9]+$ ]] ||
+    xs_fail "$name: no window ($answer): $(tail -n 5 "$XS_WORK/$name.log")"
+  echo "$answer"
+}
+
+# Sleeps until the given second (of $EPOCHREALTIME) has passed.
+sleep_until() {
+  local left
+  left=$(awk -v t="$1" -v now="$EPOCHREALTIME" 'BEGIN { d = t - now; print (d > 0 ? d : 0) }')
+  sleep "$left"
+}
+
+# --- launch to the first mapped window ---------------------------------------------------------
+
+declare -A launches=()
+echo "bench: launching each of ${programs[*]} $((launch_rounds + 1)) times" >&2
+for ((round = 0; round <= launch_rounds; round++)); do
+  for name in "${programs[@]}"; do
+    start_program "$name" "$XS_WORK/launch.$name"
+    answer=$(launch_result "$name" "$XS_WORK/launch.$name")
+    ms=${answer% *}
+    xs_stop_pid "$STARTED_PID"
+    ((round == 0)) || launches[$name]+="$ms "
+  done
+done
+
+median() {
+  tr ' ' '\n' <<<"$1" | grep . | sort -g | awk '{ v[NR] = $1 }
+    END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
+}
+
+# --- memory and idle CPU, all programs side by side ---------------------------------------------
+
+# A field of /proc/PID/smaps_rollup in kB.
+rollup_kb() {
+  awk -v key="$2:" '$1 == key { print $2; found = 1 } END { exit !found }' \
+    "/proc/$1/smaps_rollup" || xs_fail "no $2 in /proc/$1/smaps_rollup"
+}
+
+# One line per thread: id, name, time on the CPU in ns, context switches (voluntary and not).
+threads_snapshot() {
+  local pid=$1 task tid name runtime switches
+  for task in /proc/"$pid"/task/*; do
+    tid=${task##*/}
+    name=$(tr ' ' '_' <"$task/comm" 2>/dev/null) || continue
+    if [[ -r "$task/schedstat" ]]; then
+      read -r runtime _ <"$task/schedstat" || continue
+    else
+      # Fields 14 and 15 of stat, after the name in parentheses: user and system ticks.
+      runtime=$(sed 's/.*) //' "$task/stat" | awk -v tick="$(getconf CLK_TCK)" \
+        '{ printf "%.0f", ($12 + $13) * 1e9 / tick }') || continue
+    fi
+    switches=$(awk '/^(non)?voluntary_ctxt_switches:/ { n += $2 } END { print n }' \
+      "$task/status" 2>/dev/null) || continue
+    echo "$tid $name $runtime $switches"
+  done
+}
+
+echo "bench: ${programs[*]} side by side for $growth_at s of idle" >&2
+declare -A idle_pid=()
+for name in "${programs[@]}"; do
+  start_program "$name" "$XS_WORK/idle.$name"
+  idle_pid[$name]=$STARTED_PID
+done
+for name in "${programs[@]}"; do
+  launch_result "$name" "$XS_WORK/idle.$name" >/dev/null
+done
+# The peer runs in the process the watcher became.
+shown=$EPOCHREALTIME
+
+declare -A rss10=() dirty10=() rss120=()
+sleep_until "$(awk -v t="$shown" -v d="$memory_at" 'BEGIN { printf "%.6f", t + d }')"
+for name in "${programs[@]}"; do
+  rss10[$name]=$(rollup_kb "${idle_pid[$name]}" Rss)
+  dirty10[$name]=$(rollup_kb "${idle_pid[$name]}" Private_Dirty)
+  threads_snapshot "${idle_pid[$name]}" >"$XS_WORK/threads0.$name"
+done
+sleep_until "$(awk -v t="$shown" -v d="$cpu_until" 'BEGIN { printf "%.6f", t + d }')"
+for name in "${programs[@]}"; do
+  threads_snapshot "${idle_pid[$name]}" >"$XS_WORK/threads1.$name"
+done
+sleep_until "$(awk -v t="$shown" -v d="$growth_at" 'BEGIN { printf "%.6f", t + d }')"
+for name in "${programs[@]}"; do
+  rss120[$name]=$(rollup_kb "${idle_pid[$name]}" Rss)
+  xs_stop_pid "${idle_pid[$name]}"
+done
+
+# Per thread over the CPU window: "name cpu_ms switches"; a thread that started in it counts
+# from zero.
+thread_deltas() {
+  awk 'NR == FNR { cpu[$1] = $3; sw[$1] = $4; next }
+       { printf "%s %.1f %d\n", $2, ($3 - cpu[$1]) / 1e6, $4 - sw[$1] }' \
+    "$XS_WORK/threads0.$1" "$XS_WORK/threads1.$1"
+}
+declare -A cpu_ms=() switches=()
+for name in "${programs[@]}"; do
+  thread_deltas "$name" >"$XS_WORK/threads.$name"
+  totals=$(awk '{ c += $2; s += $3 } END { printf "%.1f %d\n", c, s }' "$XS_WORK/threads.$name")
+  cpu_ms[$name]=${totals% *}
+  switches[$name]=${totals#* }
+done
+
+# --- alarm trials (the clock alone) --------------------------------------------------------------
+
+# A square wave: every sample is loud, so any silence recorded while it rings is the player's.
+write_tone() {
+  local file=$1 frames data_bytes
+  frames=$((sample_rate * tone_seconds))
+  data_bytes=$((frames * 2))
+  le32() { printf "\\x%02x\\x%02x\\x%02x\\x%02x" $(($1 & 255)) $((($1 >> 8) & 255)) \
+    $((($1 >> 16) & 255)) $((($1 >> 24) & 255)); }
+  local period="" i
+  for ((i = 0; i < 50; i++)); do period+='\x00\x40'; done
+  for ((i = 0; i < 50; i++)); do period+='\x00\xc0'; done
+  {
+    printf 'RIFF'; le32 $((36 + data_bytes)); printf 'WAVEfmt '
+    le32 16; printf '\x01\x00\x01\x00'; le32 "$sample_rate"; le32 $((sample_rate * 2))
+    printf '\x02\x00\x10\x00data'; le32 "$data_bytes"
+    for ((i = 0; i < frames / 100; i++)); do printf "$period"; done
+  } >"$file"
+}
+
+# Where the clock's window shows "Kill Alarm": a band of its top right corner, above the time,
+# that is plain window background until the button appears (window coordinates).
+band=(126 0 56 34)
+# The menu bar's height, to click into the client area below it.
+menu_bar=19
+
+alarm_rows=()
+alarm_note=
+if ((!sound)); then
+  alarm_note="no sound server helper (scripts/lib/pulse.sh) in this tree: alarm trials skipped"
+else
+  echo "bench: $trials alarm trials" >&2
+  TRIAL="$XS_WORK/trial"
+  mkdir -p "$TRIAL"
+  cp "$XS_BIN/quelton" "$XS_BIN"/help*.txt "$XS_BIN/about.txt" "$XS_APP/font.#" "$TRIAL/"
+  write_tone "$TRIAL/tone.wav"
+  printf '%s\r\n%s\r\n%s\r\n' "$TRIAL/tone.wav" "Benchmark " "~" >"$TRIAL/alarm.ini.ready"
+
+  mkfifo "$XS_WORK/monitor"
+  # Appending, so that emptying the list between trials leaves no hole in it.
+  "$SINKWATCH" "$sample_rate" <"$XS_WORK/monitor" >>"$XS_WORK/sink.events" &
+  XS_PIDS+=($!)
+  parec -d "$QUELTON_PULSE_SINK.monitor" --raw --format=s16le --channels=1 \
+    --rate="$sample_rate" --latency-msec=2 >"$XS_WORK/monitor" 2>"$XS_WORK/parec.log" &
+  XS_PIDS+=($!)
+  faketime_lib=$(dpkg -L libfaketime | grep '/libfaketime.so.1$' | head -n 1)
+  lead=14   # seconds between the start and the alarm minute: start, arm, minimise
+
+  for ((trial = 1; trial <= trials; trial++)); do
+    cp "$TRIAL/alarm.ini.ready" "$TRIAL/alarm.ini"
+    # The fake clock starts $lead s before a whole minute; that minute's real time is known to
+    # the microsecond, since libfaketime only adds a fixed offset to the real clock.
+    now=$EPOCHREALTIME
+    read -r offset alarm_real <<<"$(awk -v now="$now" -v lead="$lead" 'BEGIN {
+      fake = (int(now / 60) + 1) * 60 - lead; off = fake - now
+      printf "%+.6f %.6f\n", off, fake + lead - off }')"
+    (cd "$TRIAL" && exec env LD_PRELOAD="$faketime_lib" FAKETIME="$offset" \
+      FAKETIME_DONT_FAKE_MONOTONIC=1 \
+      "$MAPWATCH" launch Quelton "$XS_WORK/trial.window" 30 -- ./quelton) \
+      >>"$XS_WORK/trial.log" 2>&1 &
+    pid=$!
+    XS_PIDS+=("$pid")
+    answer=$(launch_result trial "$XS_WORK/trial.window")
+    window=${answer#* }
+
+    # File > Set Alarm opens the panel at the current minute plus one; Done arms it.
+    xdotool mousemove --window "$window" 14 10 click 1
+    sleep 0.3
+    xdotool key --window "$window" Down Return
+    sleep 0.3
+    xdotool mousemove --window "$window" 44 $((menu_bar + 88)) click 1
+    sleep 0.3
+
+    "$MAPWATCH" ring "$window" "${band[@]}" $((lead + 20)) >"$XS_WORK/ring.out" 2>&1 &
+    watcher=$!
+    XS_PIDS+=("$watcher")
+    xs_wait_for 5 grep -q ready "$XS_WORK/ring.out" || xs_fail "trial $trial: no ring watcher"
+    xdotool windowminimize "$window"
+
+    # Rings: let it loop three times, then press Kill Alarm and hear it end.
+    sleep_until "$(awk -v t="$alarm_real" 'BEGIN { printf "%.6f", t + 3.6 }')"
+    xdotool mousemove --window "$window" 148 $((menu_bar + 12)) click 1
+    sleep 1.5
+    xs_stop_pid "$watcher"
+    xs_stop_pid "$pid"
+    alarm_rows+=("$(awk -v m="$alarm_real" -v rate="$sample_rate" -v tone="$tone_seconds" '
+      FNR == 1 { file++ }
+      file == 1 && $1 == "restored" { tick = $2 / 1e3 - m * 1e3 }
+      file == 1 && $1 == "changed" { kill = $2 / 1e3 - m * 1e3 }
+      file == 2 && $2 / 1e6 >= m - 1 {
+        if ($1 == "on" && first == "") { first = $2 / 1e3 - m * 1e3; start = $3 }
+        if ($1 == "on" && off != "") { gap = $3 - off; silent += gap; if (gap > worst) worst = gap }
+        if ($1 == "off") off = $3
+      }
+      function shown(v) { return v == "" ? "-" : sprintf("%.1f", v) }
+      END {
+        plays = (first == "" || off == "") ? 0 : int((off - start - silent) / (rate * tone) + 0.5)
+        printf "%s %s %s %s %d\n", shown(tick), shown(kill), shown(first),
+          (plays > 1 ? sprintf("%.1f", worst * 1000 / rate) : "-"), plays
+      }' "$XS_WORK/ring.out" "$XS_WORK/sink.events")")
+    # The sink's events of this trial are read; the next trial starts on a fresh list.
+    : >"$XS_WORK/sink.events"
+  done
+fi
+
+# --- the table -----------------------------------------------------------------------------------
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+
+declare -A launch_ms=()
+for name in "${programs[@]}"; do
+  launch_ms[$name]=$(median "${launches[$name]}")
+done
+
+echo
+echo "Quelton benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) CPUs, Xvfb + openbox on $DISPLAY"
+header="| figure | quelton | floor | quelton/floor |"
+rule="|---|---:|---:|---:|"
+((peer)) && header+=" GNOME Clocks | quelton/Clocks |" && rule+="---:|---:|"
+echo "$header"
+echo "$rule"
+row() {
+  local label=$1 q=$2 f=$3 c=${4:-} line
+  line="| $label | $q | $f | $(ratio "$q" "$f") |"
+  ((peer)) && line+=" $c | $(ratio "$q" "$c") |"
+  echo "$line"
+}
+row "launch to mapped window, ms (median of $launch_rounds)" "${launch_ms[quelton]}" \
+  "${launch_ms[floor]}" "${launch_ms[clocks]:-}"
+row "RSS after $memory_at s, MB" "$(mb "${rss10[quelton]}")" "$(mb "${rss10[floor]}")" \
+  "$( ((peer)) && mb "${rss10[clocks]}")"
+row "private dirty after $memory_at s, MB" "$(mb "${dirty10[quelton]}")" \
+  "$(mb "${dirty10[floor]}")" "$( ((peer)) && mb "${dirty10[clocks]}")"
+row "RSS after $growth_at s, MB" "$(mb "${rss120[quelton]}")" "$(mb "${rss120[floor]}")" \
+  "$( ((peer)) && mb "${rss120[clocks]}")"
+growth() { echo $(($2 - $1)); }
+line="| RSS growth $memory_at s to $growth_at s, kB | $(growth "${rss10[quelton]}" "${rss120[quelton]}") | $(growth "${rss10[floor]}" "${rss120[floor]}") | |"
+((peer)) && line+=" $(growth "${rss10[clocks]}" "${rss120[clocks]}") | |"
+echo "$line"
+row "CPU time over $((cpu_until - memory_at)) s idle, ms" "${cpu_ms[quelton]}" \
+  "${cpu_ms[floor]}" "${cpu_ms[clocks]:-}"
+row "context switches over $((cpu_until - memory_at)) s idle" "${switches[quelton]}" \
+  "${switches[floor]}" "${switches[clocks]:-}"
+
+echo
+echo "launches, ms: $(for n in "${programs[@]}"; do printf '%s: %s; ' "$n" "${launches[$n]% }"; done)"
+echo "per thread over the idle window (name CPU-ms switches; threads with none left out):"
+for name in "${programs[@]}"; do
+  echo "  $name: $(awk '$2 > 0 || $3 > 0 { printf "%s %s %s; ", $1, $2, $3 }' "$XS_WORK/threads.$name")"
+done
+
+echo
+if [[ -n "$alarm_note" ]]; then
+  echo "alarms: $alarm_note"
+else
+  echo "Alarms (quelton, $trials trials; ms from the start of the alarm minute)"
+  echo "| trial | ringing tick (window restored) | \"Kill Alarm\" shown | first sound at the sink | longest silence between play-throughs | play-throughs heard |"
+  echo "|---:|---:|---:|---:|---:|---:|"
+  for ((i = 0; i < ${#alarm_rows[@]}; i++)); do
+    read -r tick kill first gap plays <<<"${alarm_rows[i]}"
+    echo "| $((i + 1)) | $tick | $kill | $first | $gap | $plays |"
+  done
+fi

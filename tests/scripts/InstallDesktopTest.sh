@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The desktop install tried in a temporary home whose path needs quoting: install, update in
+# place keeping the settings, remove keeping them, purge. The entry must pass
+# desktop-file-validate and name the installed program.
+# Usage: InstallDesktopTest.sh SOURCE_DIR BIN_DIR
+set -euo pipefail
+
+source_dir=$1
+bin_dir=$2
+installer="$source_dir/scripts/install-desktop.sh"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/quelton-install.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+failures=0
+check() {
+  local what=$1
+  shift
+  if "$@"; then
+    echo "ok: $what"
+  else
+    echo "FAILED: $what" >&2
+    failures=$((failures + 1))
+  fi
+}
+same_bytes() { cmp -s "$1" "$2"; }
+absent() { [[ ! -e "$1" ]]; }
+
+# A home with a space, a dollar and a percent sign: each needs its own escape in Exec.
+export HOME="$work/home of a\$b 100%"
+mkdir -p "$HOME"
+unset XDG_DATA_HOME
+data="$HOME/.local/share"
+program_dir="$data/quelton"
+entry="$data/applications/quelton.desktop"
+icon="$data/icons/hicolor/scalable/apps/quelton.svg"
+
+# The build's program folder, copied so that the update can ship a changed page.
+release="$work/release"
+cp -r "$bin_dir" "$release"
+rm -f "$release/alarm.ini" "$release/font.#"
+
+"$installer" --from "$release" >/dev/null
+check "the program and its pages are installed" \
+  same_bytes "$release/quelton" "$program_dir/quelton"
+check "the program is executable" test -x "$program_dir/quelton"
+for page in "$release"/help*.txt "$release/about.txt" "$release/alarm.wav"; do
+  check "$(basename "$page") is installed" same_bytes "$page" "$program_dir/$(basename "$page")"
+done
+check "the icon is installed" same_bytes "$source_dir/data/quelton.svg" "$icon"
+check "the entry is valid" desktop-file-validate "$entry"
+check "Exec names the installed program, quoted and escaped" \
+  grep -qxF "Exec=\"$work/home of a\\\\\$b 100%%/.local/share/quelton/quelton\"" "$entry"
+check "TryExec names the installed program" \
+  grep -qxF "TryExec=$program_dir/quelton" "$entry"
+check "the entry names the icon" grep -qx 'Icon=quelton' "$entry"
+
+# The clock's own files, as it writes them while in use.
+printf '%s\r\n%s\r\n%s\r\n' "/home/someone/ring.wav" "Switch off stove " "~" >"$work/alarm.ini"
+head -c 40 /dev/urandom >"$work/font.#"
+cp "$work/alarm.ini" "$work/font.#" "$program_dir/"
+
+echo "A newer About page." >"$release/about.txt"
+"$installer" --from "$release" >/dev/null
+check "an update replaces the pages" same_bytes "$release/about.txt" "$program_dir/about.txt"
+check "an update keeps alarm.ini" same_bytes "$work/alarm.ini" "$program_dir/alarm.ini"
+check "an update keeps the font file" same_bytes "$work/font.#" "$program_dir/font.#"
+check "the updated entry is valid" desktop-file-validate "$entry"
+
+"$installer" --remove >/dev/null
+check "remove takes the program away" absent "$program_dir/quelton"
+check "remove takes the pages away" absent "$program_dir/help.txt"
+check "remove takes the entry away" absent "$entry"
+check "remove takes the icon away" absent "$icon"
+check "remove keeps alarm.ini" same_bytes "$work/alarm.ini" "$program_dir/alarm.ini"
+check "remove keeps the font file" same_bytes "$work/font.#" "$program_dir/font.#"
+
+"$installer" --remove --purge >/dev/null
+check "purge takes the settings and the folder away" absent "$program_dir"
+
+((failures == 0)) || { echo "$failures check(s) failed" >&2; exit 1; }
