@@ -1,10 +1,8 @@
-// The alarm message dialog's design: its caption, icon and place; it stays hidden until the
+// The alarm message dialog's design: its caption and place; it stays hidden until the
 // main window opens it.
 #include "app/clock2.h"
 
-#include "app/mytime1.h"
-
-#include <QIcon>
+#include "app/ProgramState.h"
 
 namespace quelton {
 
@@ -21,7 +19,7 @@ void TForm2::CreateComponents()
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Quelton"));
-    setWindowIcon(QIcon(QStringLiteral(":/quelton.svg")));
+    // The program's icon is the application's, which every window takes.
     SetBounds(237, 185, 199, 90);
     SetDesignVisible(false);
 }

@@ -26,15 +26,6 @@
 
 namespace quelton {
 
-TForm1* Form1 = nullptr;
-TForm2* Form2 = nullptr;
-std::string AppDir;
-std::string AlarmSoundPath;
-bool SoundFileOk = false;
-int LockedWidth = 0;
-int LockedHeight = 0;
-TimeTextProfile TimeTextStyle;
-
 namespace {
 
 // The clock never shows a font larger than this; the font file keeps the size chosen.

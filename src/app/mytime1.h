@@ -2,7 +2,7 @@
 // its menus, the Set Font, Minimize and Exit commands, and the help and about viewer.
 #pragma once
 
-#include "core/TimeTextProfile.h"
+#include "app/ProgramState.h"
 #include "platform/Form.h"
 
 #include <string>
@@ -53,19 +53,19 @@ public:
     TListBox* ListBox2 = nullptr;      // the settings list, the in-memory copy of alarm.ini
     TTimer* Timer1 = nullptr;          // one-second alarm tick; its Tag is the armed flag
     QMenu* PopupMenu1 = nullptr;       // opened by a click on the time
-    QAction* SetFont1 = nullptr;
-    QAction* SetAlarm1 = nullptr;
+    QAction* SetFont1 = nullptr;       // popup > Set Font
+    QAction* SetAlarm1 = nullptr;      // popup > Set Alarm
     QMenuBar* MainMenu1 = nullptr;     // the window's menu bar
-    QMenu* File1 = nullptr;
-    QAction* SetAlarm2 = nullptr;
-    QAction* AlarmSound1 = nullptr;
-    QAction* ReasonText1 = nullptr;
-    QAction* SetFont2 = nullptr;
-    QAction* Minimize1 = nullptr;
-    QAction* Exit1 = nullptr;
-    QMenu* Help1 = nullptr;
-    QAction* Help2 = nullptr;
-    QAction* About1 = nullptr;
+    QMenu* File1 = nullptr;            // File
+    QAction* SetAlarm2 = nullptr;      // File > Set Alarm
+    QAction* AlarmSound1 = nullptr;    // File > Alarm Sound
+    QAction* ReasonText1 = nullptr;    // File > Alarm Message
+    QAction* SetFont2 = nullptr;       // File > Set Font
+    QAction* Minimize1 = nullptr;      // File > Minimize
+    QAction* Exit1 = nullptr;          // File > Exit
+    QMenu* Help1 = nullptr;            // Help
+    QAction* Help2 = nullptr;          // Help > Help
+    QAction* About1 = nullptr;         // Help > About
     TOpenDialog* OpenDialog1 = nullptr;   // chooser of the alarm sound
     TsfontDialog* sfontDialog1 = nullptr; // chooser and store of the clock's font
 
@@ -101,21 +101,6 @@ private:
     void OpenViewer(const std::string& header, const std::string& pageName);
     void LoadViewerPage(const std::string& pageName);
 };
-
-// The two forms, set by the entry point through Application->CreateForm.
-extern TForm1* Form1;
-extern TForm2* Form2;
-
-// The folder of the running executable, with its trailing separator; every data file is in it.
-extern std::string AppDir;
-// The wave file played when the alarm rings, and whether it existed when last tested.
-extern std::string AlarmSoundPath;
-extern bool SoundFileOk;
-// The outer size the window is held at; 0 until start-up sets them.
-extern int LockedWidth;
-extern int LockedHeight;
-// The system's time text style, learnt once at start-up.
-extern TimeTextProfile TimeTextStyle;
 
 // The clock's normal width: locks it at 200 and gives the window that width.
 void RestoreClockWidth();

@@ -17,7 +17,6 @@
 
 #include <QAction>
 #include <QGroupBox>
-#include <QIcon>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -92,7 +91,7 @@ void TForm1::CreateComponents()
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Quelton"));
-    setWindowIcon(QIcon(QStringLiteral(":/quelton.svg")));
+    // The program's icon is the application's, which every window takes.
     // A caption bar without system menu, minimise, maximise or close box.
     SetBorderIcons({});
     SetBounds(237, 107, 262, 193);

@@ -74,14 +74,16 @@ void TLabel::mouseReleaseEvent(QMouseEvent* event)
         runGuarded(handler);
 }
 
-TTimer* TLabel::StartOwnTimer(int interval, std::function<void()> onTick)
+void TLabel::LoadedWithOwnTimer(int interval, std::function<void()> onTick)
 {
-    auto* timer = new TTimer(this);
-    timer->setObjectName(QStringLiteral("timer"));
-    timer->setInterval(interval);
-    timer->setOnTimer(std::move(onTick));
-    timer->setEnabled(true);
-    return timer;
+    TLabel::Loaded();
+    if (IsDesigning() || m_ownTimer)
+        return;
+    m_ownTimer = new TTimer(this);
+    m_ownTimer->setObjectName(QStringLiteral("timer"));
+    m_ownTimer->setInterval(interval);
+    m_ownTimer->setOnTimer(std::move(onTick));
+    m_ownTimer->setEnabled(true);
 }
 
 } // namespace quelton
