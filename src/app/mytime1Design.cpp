@@ -168,9 +168,9 @@ void TForm1::CreateComponents()
 
     Timer1 = new TTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setEnabled(false);
-    Timer1->setInterval(1000);
-    Timer1->setTag(0);
+    Timer1->SetEnabled(false);
+    Timer1->SetInterval(1000);
+    Timer1->SetTag(0);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));

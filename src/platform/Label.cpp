@@ -81,9 +81,9 @@ void TLabel::LoadedWithOwnTimer(int interval, std::function<void()> onTick)
         return;
     m_ownTimer = new TTimer(this);
     m_ownTimer->setObjectName(QStringLiteral("timer"));
-    m_ownTimer->setInterval(interval);
-    m_ownTimer->setOnTimer(std::move(onTick));
-    m_ownTimer->setEnabled(true);
+    m_ownTimer->SetInterval(interval);
+    m_ownTimer->SetOnTimer(std::move(onTick));
+    m_ownTimer->SetEnabled(true);
 }
 
 } // namespace quelton

@@ -13,12 +13,12 @@ TTimer::TTimer(QObject* owner) : QObject(owner), m_timer(new QTimer(this))
 {
     m_timer->setTimerType(Qt::CoarseTimer);
     m_timer->setInterval(m_interval);
-    connect(m_timer, &QTimer::timeout, this, &TTimer::trigger);
+    connect(m_timer, &QTimer::timeout, this, &TTimer::Trigger);
 }
 
 TTimer::~TTimer() = default;
 
-void TTimer::setInterval(int msec)
+void TTimer::SetInterval(int msec)
 {
     if (msec == m_interval)
         return;
@@ -28,7 +28,7 @@ void TTimer::setInterval(int msec)
     update();
 }
 
-void TTimer::setEnabled(bool enabled)
+void TTimer::SetEnabled(bool enabled)
 {
     if (enabled == m_enabled)
         return;
@@ -36,13 +36,13 @@ void TTimer::setEnabled(bool enabled)
     update();
 }
 
-void TTimer::setOnTimer(std::function<void()> handler)
+void TTimer::SetOnTimer(std::function<void()> handler)
 {
     m_onTimer = std::move(handler);
     update();
 }
 
-void TTimer::trigger()
+void TTimer::Trigger()
 {
     // A copy, so that a handler which replaces the timer's handler does not destroy itself.
     const std::function<void()> handler = m_onTimer;
@@ -50,7 +50,7 @@ void TTimer::trigger()
         runGuarded(handler);
 }
 
-bool TTimer::isRunning() const
+bool TTimer::IsRunning() const
 {
     return m_timer->isActive();
 }

@@ -18,23 +18,23 @@ public:
     explicit TTimer(QObject* owner = nullptr);
     ~TTimer() override;
 
-    int interval() const { return m_interval; }
-    void setInterval(int msec);
+    int Interval() const { return m_interval; }
+    void SetInterval(int msec);
 
     // AlarmTimerState: Tag and Enabled. Setting Enabled to its current value changes nothing.
-    int tag() const override { return m_tag; }
-    void setTag(int tag) override { m_tag = tag; }
-    bool isEnabled() const override { return m_enabled; }
-    void setEnabled(bool enabled) override;
+    int Tag() const override { return m_tag; }
+    void SetTag(int tag) override { m_tag = tag; }
+    bool Enabled() const override { return m_enabled; }
+    void SetEnabled(bool enabled) override;
 
     // Called in the GUI thread at about the interval while enabled, through the error boundary.
-    void setOnTimer(std::function<void()> handler);
+    void SetOnTimer(std::function<void()> handler);
 
     // Runs one tick now, as the system timer would (for tests and for catching up).
-    void trigger();
+    void Trigger();
 
     // Whether the system timer is really taken: enabled, interval > 0 and a handler set.
-    bool isRunning() const;
+    bool IsRunning() const;
 
 private:
     void update();

@@ -28,10 +28,10 @@ QTimer& systemTimer(TTimer& timer)
 TEST(TTimer, StartsWithDesignDefaults)
 {
     TTimer timer;
-    EXPECT_TRUE(timer.isEnabled());
-    EXPECT_EQ(timer.interval(), 1000);
-    EXPECT_EQ(timer.tag(), 0);
-    EXPECT_FALSE(timer.isRunning()); // no handler yet
+    EXPECT_TRUE(timer.Enabled());
+    EXPECT_EQ(timer.Interval(), 1000);
+    EXPECT_EQ(timer.Tag(), 0);
+    EXPECT_FALSE(timer.IsRunning()); // no handler yet
 }
 
 TEST(TTimer, RunsOnlyWhenEnabledWithIntervalAndHandler)
@@ -52,11 +52,11 @@ TEST(TTimer, RunsOnlyWhenEnabledWithIntervalAndHandler)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TTimer timer;
-        timer.setInterval(c.interval);
-        timer.setEnabled(c.enabled);
+        timer.SetInterval(c.interval);
+        timer.SetEnabled(c.enabled);
         if (c.handler)
-            timer.setOnTimer([] {});
-        EXPECT_EQ(timer.isRunning(), c.running);
+            timer.SetOnTimer([] {});
+        EXPECT_EQ(timer.IsRunning(), c.running);
         EXPECT_EQ(systemTimer(timer).isActive(), c.running);
     }
 }
@@ -64,56 +64,56 @@ TEST(TTimer, RunsOnlyWhenEnabledWithIntervalAndHandler)
 TEST(TTimer, StopsWhenLastConditionGoesAndStartsWhenItComesBack)
 {
     TTimer timer;
-    timer.setOnTimer([] {});
-    ASSERT_TRUE(timer.isRunning());
+    timer.SetOnTimer([] {});
+    ASSERT_TRUE(timer.IsRunning());
 
-    timer.setInterval(0);
-    EXPECT_FALSE(timer.isRunning());
-    timer.setInterval(200);
-    EXPECT_TRUE(timer.isRunning());
+    timer.SetInterval(0);
+    EXPECT_FALSE(timer.IsRunning());
+    timer.SetInterval(200);
+    EXPECT_TRUE(timer.IsRunning());
     EXPECT_EQ(systemTimer(timer).interval(), 200);
 
-    timer.setOnTimer({});
-    EXPECT_FALSE(timer.isRunning());
-    timer.setOnTimer([] {});
-    timer.setEnabled(false);
-    EXPECT_FALSE(timer.isRunning());
-    timer.setEnabled(true);
-    EXPECT_TRUE(timer.isRunning());
+    timer.SetOnTimer({});
+    EXPECT_FALSE(timer.IsRunning());
+    timer.SetOnTimer([] {});
+    timer.SetEnabled(false);
+    EXPECT_FALSE(timer.IsRunning());
+    timer.SetEnabled(true);
+    EXPECT_TRUE(timer.IsRunning());
 }
 
 TEST(TTimer, RepeatedSettingsDoNotRestartTheSystemTimer)
 {
     TTimer timer;
-    timer.setInterval(450);
-    timer.setOnTimer([] {});
-    ASSERT_TRUE(timer.isRunning());
+    timer.SetInterval(450);
+    timer.SetOnTimer([] {});
+    ASSERT_TRUE(timer.IsRunning());
 
     // Every stop and every start of the QTimer notifies its active property.
     int activeChanges = 0;
     const QPropertyNotifier notifier =
         systemTimer(timer).bindableActive().addNotifier([&] { ++activeChanges; });
 
-    timer.setEnabled(true);
-    timer.setInterval(450);
-    timer.setTag(1);
+    timer.SetEnabled(true);
+    timer.SetInterval(450);
+    timer.SetTag(1);
     EXPECT_EQ(activeChanges, 0);
-    EXPECT_TRUE(timer.isRunning());
+    EXPECT_TRUE(timer.IsRunning());
 
     // The counter does see a real restart.
-    timer.setEnabled(false);
-    timer.setEnabled(true);
+    timer.SetEnabled(false);
+    timer.SetEnabled(true);
     EXPECT_EQ(activeChanges, 2);
 }
 
 TEST(TTimer, TriggerRunsTheHandlerOnceAndWithoutHandlerDoesNothing)
 {
     TTimer timer;
-    timer.trigger();
+    timer.Trigger();
 
     int ticks = 0;
-    timer.setOnTimer([&] { ++ticks; });
-    timer.trigger();
+    timer.SetOnTimer([&] { ++ticks; });
+    timer.Trigger();
     EXPECT_EQ(ticks, 1);
 }
 
@@ -121,7 +121,7 @@ TEST(TTimer, SystemTimeoutRunsTheHandler)
 {
     TTimer timer;
     int ticks = 0;
-    timer.setOnTimer([&] { ++ticks; });
+    timer.SetOnTimer([&] { ++ticks; });
     ASSERT_TRUE(QMetaObject::invokeMethod(&systemTimer(timer), "timeout"));
     EXPECT_EQ(ticks, 1);
 }
@@ -135,7 +135,7 @@ TEST(TTimer, FailingTickIsReportedAndTheTimerKeepsRunning)
 
     TTimer timer;
     int ticks = 0;
-    timer.setOnTimer([&] {
+    timer.SetOnTimer([&] {
         ++ticks;
         throw EConvertError("'x' is not a valid time");
     });
@@ -144,8 +144,8 @@ TEST(TTimer, FailingTickIsReportedAndTheTimerKeepsRunning)
     EXPECT_EQ(ticks, 1);
     ASSERT_EQ(dialogs.messages().size(), 1u);
     EXPECT_EQ(dialogs.messages()[0].text, "'x' is not a valid time.");
-    EXPECT_TRUE(timer.isRunning());
-    EXPECT_TRUE(timer.isEnabled());
+    EXPECT_TRUE(timer.IsRunning());
+    EXPECT_TRUE(timer.Enabled());
 }
 
 TEST(TTimer, FailsToStartWhereNoSystemTimerCanBeHad)
@@ -156,7 +156,7 @@ TEST(TTimer, FailsToStartWhereNoSystemTimerCanBeHad)
     std::thread worker([&] {
         TTimer timer;
         try {
-            timer.setOnTimer([] {});
+            timer.SetOnTimer([] {});
         } catch (const Exception& e) {
             error = e.what();
         } catch (...) {
