@@ -5,6 +5,7 @@
 #include "app/Timelabel.h"
 #include "app/blnklabel.h"
 #include "app/sfontdlg.h"
+#include "core/AlarmSchedule.h"
 #include "core/DateTime.h"
 #include "core/FontDescription.h"
 #include "core/Paths.h"

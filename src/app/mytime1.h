@@ -1,10 +1,11 @@
 // The clock's main window: its components, its start-up, the size and place it is held at,
-// its menus, the Set Font, Minimize and Exit commands, and the help and about viewer.
+// its menus and their commands, the alarm panel, and the help and about viewer.
 #pragma once
 
 #include "app/ProgramState.h"
 #include "platform/Form.h"
 
+#include <memory>
 #include <string>
 
 class QAction;
@@ -16,6 +17,7 @@ class QPushButton;
 
 namespace quelton {
 
+class AlarmSchedule;
 class TBlinklabel;
 class TForm2;
 class TLabel;
@@ -69,6 +71,9 @@ public:
     TOpenDialog* OpenDialog1 = nullptr;   // chooser of the alarm sound
     TsfontDialog* sfontDialog1 = nullptr; // chooser and store of the clock's font
 
+    // The one alarm, over Timer1 (its Tag is the armed flag) and the time text style.
+    std::unique_ptr<AlarmSchedule> Schedule;
+
     // Start-up: every step runs even when an earlier one failed (its error is reported).
     void FormCreate();
     // Holds the window at its locked size and at 255, 140 whenever its size changes.
@@ -87,6 +92,15 @@ public:
     void Minimize1Click();
     void Exit1Click();
 
+    // The alarm panel.
+    void SetAlarm1Click();
+    void SetAlarm2Click();
+    void Label1Click();
+    void Button1Click();
+    void Edit1Change();
+    void Edit2Change();
+    void Button2Click();
+
     void Help2Click();
     void About1Click();
     void ListBox1DblClick();
@@ -100,6 +114,7 @@ private:
     void CapClockFontSize();
     void OpenViewer(const std::string& header, const std::string& pageName);
     void LoadViewerPage(const std::string& pageName);
+    void ShowAlarmStatus(bool armed);
 };
 
 // The clock's normal width: locks it at 200 and gives the window that width.
