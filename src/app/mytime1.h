@@ -101,6 +101,9 @@ public:
     void Edit2Change();
     void Button2Click();
 
+    // File > Alarm Message: the reminder dialog; a confirmed text is stored.
+    void ReasonText1Click();
+
     void Help2Click();
     void About1Click();
     void ListBox1DblClick();

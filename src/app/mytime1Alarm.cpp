@@ -1,7 +1,9 @@
-// The main window's alarm commands: the alarm panel that sets or clears the one alarm, and the
-// status labels that say what is set.
+// The main window's alarm commands: the alarm panel that sets or clears the one alarm with the
+// status labels that say what is set, and the reminder dialog's command.
 #include "app/mytime1.h"
 
+#include "app/blnklabel.h"
+#include "app/clock2.h"
 #include "core/AlarmSchedule.h"
 #include "core/TimeFormat.h"
 #include "platform/Label.h"
@@ -99,6 +101,19 @@ void TForm1::ShowAlarmStatus(bool armed)
     Label3->SetCaption(TimeToStr(Schedule->AlarmTime()));
     Label3->show();
     Label2->SetCaption("Alarm is set for");
+}
+
+void TForm1::ReasonText1Click()
+{
+    // Alarm Message: the dialog opens with the reminder the window holds. After "OK" the text
+    // is the reminder shown from now on and is stored as line 2 with its one trailing space;
+    // closed otherwise, the typed text stays pending in the dialog and nothing is stored.
+    Form2->Edit1->setText(toQString(Blinklabel1->Caption()));
+    if (Form2->ShowModal() != mrOk)
+        return;
+    const std::string reminder = toBytes(Form2->Edit1->text());
+    Blinklabel1->SetCaption(reminder);
+    PutSettingsLine(1, reminder + " ");
 }
 
 } // namespace quelton

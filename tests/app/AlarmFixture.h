@@ -4,6 +4,7 @@
 
 #include "Form1Fixture.h"
 
+#include "app/clock2.h"
 #include "core/AlarmSchedule.h"
 #include "core/TimeFormat.h"
 #include "platform/Label.h"
@@ -13,12 +14,16 @@
 #include "support/TimeStyles.h"
 
 #include <QAction>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -38,7 +43,15 @@ protected:
     {
         UseClock(hour, minute, second, style);
         WriteReadyFiles();
+        StartProgram();
+    }
+
+    // Both forms, as the entry point creates them.
+    void StartProgram()
+    {
         Start();
+        Application->CreateForm(Form2);
+        QApplication::processEvents();
     }
 
     // The same, but alarm.ini names a sound file that does not exist: the start-up says so.
@@ -49,7 +62,7 @@ protected:
         WriteFontFile(ReadyFont);
         WriteFile("alarm.ini", Dir + "gone.wav\r\nSwitch off stove \r\n~\r\n");
         Dialogs.answerMessage(MessageButton::OK);
-        Start();
+        StartProgram();
         ASSERT_EQ(ShownMessages(), std::vector{SoundFileMessage(Dir + "gone.wav")});
     }
 
@@ -86,6 +99,28 @@ protected:
     std::string AmPm() const { return Form1->Label1->Caption(); }
     bool Armed() const { return Form1->Timer1->Tag() == 1; }
 
+    // The next modal form runs its real modal loop, and `user` acts in it once it is up; the
+    // user must end it. A dialog still up after ten seconds fails the test and is ended.
+    void AnswerDialogAsUser(std::function<void(TForm2&)> user)
+    {
+        Dialogs.answerModal([user = std::move(user)](TForm& form) {
+            auto* dialog = dynamic_cast<TForm2*>(&form);
+            EXPECT_NE(dialog, nullptr) << "the modal form is the alarm message dialog";
+            if (!dialog)
+                return 0;
+            QTimer guard;
+            guard.setSingleShot(true);
+            QObject::connect(&guard, &QTimer::timeout, dialog, [dialog] {
+                ADD_FAILURE() << "the dialog was never closed";
+                dialog->SetModalResult(-1);
+            });
+            guard.start(10000);
+            QMetaObject::invokeMethod(
+                dialog, [dialog, &user] { user(*dialog); }, Qt::QueuedConnection);
+            return dialog->ExecModalLoop();
+        });
+    }
+
     ScopedFakeClock Clock;
     std::optional<TimeFormatOverride> Style;
 };
@@ -97,6 +132,17 @@ inline void PressKey(QWidget* widget, int key)
     QApplication::sendEvent(widget, &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
     QApplication::sendEvent(widget, &release);
+}
+
+// Lets events arrive until the condition holds or five seconds have passed; whether it holds.
+inline bool WaitFor(const std::function<bool()>& condition)
+{
+    const QDeadlineTimer deadline(5000);
+    QTimer wake; // so that a wait for more events never outlasts the deadline by much
+    wake.start(50);
+    while (!condition() && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return condition();
 }
 
 } // namespace quelton::testing
