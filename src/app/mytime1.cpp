@@ -23,6 +23,7 @@
 #include <QPoint>
 #include <QPushButton>
 
+#include <algorithm>
 #include <functional>
 
 namespace quelton {
@@ -31,6 +32,10 @@ namespace {
 
 // The clock never shows a font larger than this; the font file keeps the size chosen.
 constexpr int MaxClockFontSize = 22;
+
+// alarm.ini always keeps its sound line and its reminder line, so that no store leaves a file
+// that a later start-up cannot take both from.
+constexpr int SettingsLineCount = 2;
 
 // The window's place whenever its size changes.
 constexpr int LockedLeft = 255;
@@ -134,7 +139,7 @@ void TForm1::PutSettingsLine(int index, const std::string& text)
 {
     // Store one setting: the list is changed first, so a failed save keeps it for the next one.
     StringList lines = ListBox2->Items();
-    lines.extendTo(index + 1);
+    lines.extendTo(std::max(index + 1, SettingsLineCount));
     lines.put(index, text);
     ListBox2->SetItems(lines);
     ListBox2->SaveToFile(AppDir + "alarm.ini");

@@ -83,7 +83,7 @@ public:
     // sound file and the reminder text from it.
     void LoadAlarmSettings();
     // Replaces one line of the settings list, extending a short list with empty lines up to
-    // it, and saves the list to alarm.ini.
+    // it (and to the sound and reminder lines at least), and saves the list to alarm.ini.
     void PutSettingsLine(int index, const std::string& text);
 
     void Timelabel1Click();
@@ -103,6 +103,8 @@ public:
 
     // File > Alarm Message: the reminder dialog; a confirmed text is stored.
     void ReasonText1Click();
+    // File > Alarm Sound: the chooser of the wave file played at the ringing.
+    void AlarmSound1Click();
 
     void Help2Click();
     void About1Click();

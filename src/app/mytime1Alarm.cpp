@@ -1,13 +1,16 @@
 // The main window's alarm commands: the alarm panel that sets or clears the one alarm with the
-// status labels that say what is set, and the reminder dialog's command.
+// status labels that say what is set, the reminder dialog's command and the sound chooser.
 #include "app/mytime1.h"
 
 #include "app/blnklabel.h"
 #include "app/clock2.h"
 #include "core/AlarmSchedule.h"
+#include "core/Paths.h"
+#include "core/StringUtils.h"
 #include "core/TimeFormat.h"
 #include "platform/Label.h"
 #include "platform/MessageDlg.h"
+#include "platform/OpenDialog.h"
 #include "platform/TextConversion.h"
 #include "platform/UpDown.h"
 
@@ -23,6 +26,9 @@ namespace {
 const char* const NoSoundWarning =
     "There is no wave sound selected. Select a wav file from FILE/ALARM SOUND. Otherwise, you "
     "will hear no sound when alarm is triggered.";
+
+// The sound chooser's answer to a file that is not a wave file (its spelling is the program's).
+const char* const OnlyWaveFiles = "Only wave files suppoted - Defaulting to \"alarm.wav\"";
 
 // The panel's edits show two digits: a single digit written by the arrows gets its leading
 // zero (which changes the text again and runs the change handler once more).
@@ -114,6 +120,25 @@ void TForm1::ReasonText1Click()
     const std::string reminder = toBytes(Form2->Edit1->text());
     Blinklabel1->SetCaption(reminder);
     PutSettingsLine(1, reminder + " ");
+}
+
+void TForm1::AlarmSound1Click()
+{
+    // Alarm Sound: a chosen wave file becomes the alarm's sound and is stored as line 1. Any
+    // other file is refused and the sound falls back to the program's own alarm.wav, known to
+    // be playable only if it is there; a cancelled choice changes nothing.
+    OpenDialog1->InitialDir = AppDir;
+    if (!OpenDialog1->Execute())
+        return;
+    if (UpperCase(ExtractFileExt(OpenDialog1->FileName)) != ".WAV") {
+        AlarmSoundPath = AppDir + "alarm.wav";
+        SoundFileOk = FileExists(AlarmSoundPath);
+        MessageDlg(OnlyWaveFiles, mtError, mbOK, 0);
+        return;
+    }
+    AlarmSoundPath = OpenDialog1->FileName;
+    SoundFileOk = true;
+    PutSettingsLine(0, AlarmSoundPath);
 }
 
 } // namespace quelton

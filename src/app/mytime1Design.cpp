@@ -203,15 +203,13 @@ void TForm1::CreateComponents()
     Help2 = AddItem(Help1, "Help2", "Help");
     About1 = AddItem(Help1, "About1", "About");
     ConnectCommand(SetAlarm2, &TForm1::SetAlarm2Click);
+    ConnectCommand(AlarmSound1, &TForm1::AlarmSound1Click);
     ConnectCommand(ReasonText1, &TForm1::ReasonText1Click);
     ConnectCommand(SetFont2, &TForm1::SetFont2Click);
     ConnectCommand(Minimize1, &TForm1::Minimize1Click);
     ConnectCommand(Exit1, &TForm1::Exit1Click);
     ConnectCommand(Help2, &TForm1::Help2Click);
     ConnectCommand(About1, &TForm1::About1Click);
-    // An item without a command is greyed rather than doing nothing.
-    for (QAction* item : {AlarmSound1})
-        item->setEnabled(false);
 
     OpenDialog1 = new TOpenDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));

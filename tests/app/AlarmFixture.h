@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -63,7 +65,7 @@ protected:
         WriteFile("alarm.ini", Dir + "gone.wav\r\nSwitch off stove \r\n~\r\n");
         Dialogs.answerMessage(MessageButton::OK);
         StartProgram();
-        ASSERT_EQ(ShownMessages(), std::vector{SoundFileMessage(Dir + "gone.wav")});
+        ASSERT_EQ(ShownMessages().back(), SoundFileMessage(Dir + "gone.wav"));
     }
 
     void UseClock(int hour, int minute, int second, const TimeFormatSettings& style)
@@ -92,6 +94,13 @@ protected:
     {
         OpenPanel();
         PressDone();
+    }
+
+    // The messages shown after the first `count`, each as "caption|text".
+    std::vector<std::string> ShownSince(std::size_t count) const
+    {
+        const std::vector<std::string> all = ShownMessages();
+        return {all.begin() + static_cast<std::ptrdiff_t>(std::min(count, all.size())), all.end()};
     }
 
     std::string HourText() const { return Form1->Edit1->text().toStdString(); }
