@@ -107,9 +107,9 @@ TEST_P(LoadAlarmSettings, TakesTheSoundAndTheReminderAndOpensUsable)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, LoadAlarmSettings, ::testing::ValuesIn(LoadCases),
-                         [](const auto& info) {
+                         [](const auto& loadCase) {
                              std::string name;
-                             for (char ch : std::string(info.param.name))
+                             for (char ch : std::string(loadCase.param.name))
                                  if (std::isalnum(static_cast<unsigned char>(ch)))
                                      name += ch;
                              return name;
