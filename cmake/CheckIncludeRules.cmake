@@ -1,6 +1,12 @@
 # Run as a script (cmake -DROOT=<source folder> -DSTAMP=<file> -P CheckIncludeRules.cmake):
-# fails on an include that climbs out of its folder anywhere in src/ or tests/, and on a Qt
-# header included from src/core. Touches STAMP when all is well.
+# fails on an include that climbs out of its folder anywhere in src/ or tests/, on a header of a
+# higher layer included from a lower one (which the include roots catch in sources, but not in a
+# header that only higher layers happen to include), and on a Qt header included from src/core.
+# Touches STAMP when all is well.
+
+# The layers each layer must not reach, lowest first.
+set(above_core "platform|app")
+set(above_platform "app")
 
 file(GLOB_RECURSE sources
   ${ROOT}/src/*.h ${ROOT}/src/*.cpp ${ROOT}/tests/*.h ${ROOT}/tests/*.cpp)
@@ -17,6 +23,12 @@ foreach(source IN LISTS sources)
     endif()
     if(shown MATCHES "^src/core/" AND line MATCHES "<(Q|[Qq]t[0-9]*/)")
       list(APPEND breaches "${shown}: ${line} (the core has no Qt)")
+    endif()
+    if(shown MATCHES "^src/(core|platform)/")
+      set(above ${above_${CMAKE_MATCH_1}})
+      if(line MATCHES "[\"<](${above})/")
+        list(APPEND breaches "${shown}: ${line} (a layer above)")
+      endif()
     endif()
   endforeach()
 endforeach()
