@@ -1,7 +1,6 @@
 // Tests of the font and colour conversion between the program's values and Qt's.
 #include "platform/FontConversion.h"
 
-#include "core/FontRecord.h"
 #include "platform/TextConversion.h"
 #include "support/RenamedFonts.h"
 
@@ -138,10 +137,8 @@ TEST(ToQFont, FindsTheFamilyOfANameTheRecordCut)
     for (const QString& family : {testing::longLatinFamily(), testing::longJapaneseFamily()}) {
         SCOPED_TRACE(family.toStdString());
         ASSERT_EQ(testing::loadRenamedDejaVuSans(family), family);
-        FontFileRecord record;
-        record.fillFrom({toBytes(family), 12, 0, clBlack});
         FontDescription stored;
-        record.applyTo(stored);
+        stored.name = testing::storedName(family);
         ASSERT_LT(stored.name.size(), toBytes(family).size());
 
         EXPECT_EQ(installedFamilyFor(stored.name).toStdString(), family.toStdString());

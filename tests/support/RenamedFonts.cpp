@@ -1,6 +1,9 @@
 // Renamed copies of DejaVu Sans, made once per request into one folder kept for the process.
 #include "support/RenamedFonts.h"
 
+#include "core/FontDescription.h"
+#include "core/FontRecord.h"
+#include "platform/TextConversion.h"
 #include "support/TestFiles.h"
 
 #include <QFile>
@@ -76,6 +79,19 @@ QString loadRenamedDejaVuSans(const QString& family, const QString& vendor)
         throw std::runtime_error("the font database does not load " + target.toStdString());
     loaded.insert(request, families.first());
     return families.first();
+}
+
+} // namespace quelton::testing
+
+namespace quelton::testing {
+
+std::string storedName(const QString& family)
+{
+    FontFileRecord record;
+    record.fillFrom({toBytes(family), 12, 0, clBlack});
+    FontDescription stored;
+    record.applyTo(stored);
+    return stored.name;
 }
 
 } // namespace quelton::testing

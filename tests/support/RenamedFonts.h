@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <string>
+
 namespace quelton::testing {
 
 // A family name of 34 ASCII bytes, longer than the font record keeps.
@@ -16,5 +18,9 @@ QString longJapaneseFamily();
 // database knows it by. The same request loads once per process. Throws std::runtime_error
 // when the copy cannot be made or loaded.
 QString loadRenamedDejaVuSans(const QString& family, const QString& vendor = {});
+
+// The family's name as the font file gives it back at the next start: written into the font
+// record, which keeps at most 31 bytes of it, and read out again.
+std::string storedName(const QString& family);
 
 } // namespace quelton::testing
