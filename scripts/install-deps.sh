@@ -8,7 +8,7 @@ packages=(
   libsndfile1-dev libxcb1-dev
   libgtest-dev libgmock-dev
   pulseaudio pulseaudio-utils
-  xvfb openbox xdotool x11-utils imagemagick fonts-dejavu-core
+  xvfb openbox xdotool x11-utils imagemagick fonts-dejavu-core python3-fonttools
   libfaketime faketime
 )
 

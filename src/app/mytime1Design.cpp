@@ -181,6 +181,7 @@ void TForm1::CreateComponents()
     Timer1->SetEnabled(false);
     Timer1->SetInterval(1000);
     Timer1->SetTag(0);
+    Timer1->SetAlignedToWholeSeconds(true); // ticks just after each whole second: rings on time
     Schedule = std::make_unique<AlarmSchedule>(*Timer1, TimeTextStyle);
 
     PopupMenu1 = new QMenu(this);

@@ -4,6 +4,7 @@
 
 #include "platform/ErrorBoundary.h"
 #include "platform/FontConversion.h"
+#include "platform/TextConversion.h"
 #include "platform/Timer.h"
 
 #include <QMouseEvent>
@@ -27,7 +28,7 @@ void TLabel::SetCaption(const std::string& caption)
     if (caption == m_caption)
         return;
     m_caption = caption;
-    setText(QString::fromLocal8Bit(caption));
+    setText(toQString(caption));
     if (m_autoSize)
         adjustSize();
 }

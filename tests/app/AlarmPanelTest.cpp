@@ -62,7 +62,9 @@ TEST_P(OpenAndArm, ShowsTheNextMinuteAndDoneArmsIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Times, OpenAndArm, ::testing::ValuesIn(OpenAndArmCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<OpenAndArmCase>& c) {
+                             return std::string(c.param.name);
+                         });
 
 using AlarmPanel = AlarmFixture;
 

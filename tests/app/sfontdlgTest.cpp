@@ -6,6 +6,7 @@
 #include "core/Errors.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
+#include "platform/TextConversion.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
 
@@ -325,7 +326,7 @@ TEST_F(SfontDialogTest, SavesKeepTheBytesTheyDoNotOwn)
 TEST_F(SfontDialogTest, BuildFontFileNameNormalisesNameAndFolder)
 {
     const std::string fonts = folder() + "fonts";
-    ASSERT_TRUE(QDir().mkdir(QString::fromLocal8Bit(fonts.c_str())));
+    ASSERT_TRUE(QDir().mkdir(toQString(fonts)));
     writeBytes(folder() + "plain", {});
     struct Case {
         const char* filename;
