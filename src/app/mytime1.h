@@ -1,5 +1,5 @@
 // The clock's main window: its components, its start-up, the size and place it is held at,
-// its menus and their commands, the alarm panel, and the help and about viewer.
+// its menus and their commands, the alarm panel, the ringing, and the help and about viewer.
 #pragma once
 
 #include "app/ProgramState.h"
@@ -22,6 +22,7 @@ class TBlinklabel;
 class TForm2;
 class TLabel;
 class TListBox;
+class TMediaPlayer;
 class TOpenDialog;
 class TTimelabel;
 class TTimer;
@@ -41,6 +42,7 @@ public:
     TLabel* Label4 = nullptr;          // viewer header; its text is the viewer's state
     TTimelabel* Timelabel1 = nullptr;  // the running time; a click opens the popup menu
     TBlinklabel* Blinklabel1 = nullptr; // the reminder text that blinks while the alarm rings
+    TMediaPlayer* MediaPlayer1 = nullptr; // plays the alarm sound; never shown
     QGroupBox* GroupBox1 = nullptr;    // the alarm panel "Set Alarm"
     TLabel* Label1 = nullptr;          // AM/PM key of the panel
     QLineEdit* Edit1 = nullptr;        // alarm hour
@@ -105,6 +107,11 @@ public:
     void ReasonText1Click();
     // File > Alarm Sound: the chooser of the wave file played at the ringing.
     void AlarmSound1Click();
+
+    // The ringing: the due test of each second, "Kill Alarm", and the end of each play-through.
+    void Timer1Timer();
+    void Button3Click();
+    void MediaPlayer1Notify();
 
     void Help2Click();
     void About1Click();

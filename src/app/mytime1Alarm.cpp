@@ -1,5 +1,5 @@
-// The main window's alarm commands: the alarm panel that sets or clears the one alarm with the
-// status labels that say what is set, the reminder dialog's command and the sound chooser.
+// The main window's alarm: the panel that sets or clears it with the status labels that say
+// what is set, the ringing and its sound, the reminder dialog's command and the sound chooser.
 #include "app/mytime1.h"
 
 #include "app/blnklabel.h"
@@ -8,14 +8,18 @@
 #include "core/Paths.h"
 #include "core/StringUtils.h"
 #include "core/TimeFormat.h"
+#include "platform/Application.h"
 #include "platform/Label.h"
+#include "platform/MediaPlayer.h"
 #include "platform/MessageDlg.h"
 #include "platform/OpenDialog.h"
 #include "platform/TextConversion.h"
+#include "platform/Timer.h"
 #include "platform/UpDown.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QString>
 
 namespace quelton {
@@ -107,6 +111,48 @@ void TForm1::ShowAlarmStatus(bool armed)
     Label3->SetCaption(TimeToStr(Schedule->AlarmTime()));
     Label3->show();
     Label2->SetCaption("Alarm is set for");
+}
+
+void TForm1::Timer1Timer()
+{
+    // Each second: a due alarm rings. The window comes back if minimised, the pending reminder
+    // blinks (unless it is blank), "Kill Alarm" shows, and the sound starts when its file is
+    // known to exist. A sound that cannot be opened is reported; the rest of the ringing stays.
+    if (!Schedule->IsAlarmDue())
+        return;
+    Application->Restore();
+    Timer1->SetTag(0);
+    Blinklabel1->SetCaption(toBytes(Form2->Edit1->text()));
+    if (!Trim(Blinklabel1->Caption()).empty())
+        Blinklabel1->SetBlink(true);
+    Button3->show();
+    if (SoundFileOk) {
+        MediaPlayer1->SetFileName(AlarmSoundPath);
+        MediaPlayer1->Open();
+        MediaPlayer1->Play();
+    }
+}
+
+void TForm1::Button3Click()
+{
+    // Kill Alarm: the reminder and the button go; the play-through under way runs to its end.
+    // The armed flag is left as it is: the ringing tick has cleared it for the alarm that rang,
+    // and an alarm set again during the ringing must still ring.
+    RestoreClockWidth();
+    Blinklabel1->SetBlink(false);
+    Blinklabel1->hide();
+    Button3->hide();
+}
+
+void TForm1::MediaPlayer1Notify()
+{
+    // The end of a play-through: while "Kill Alarm" stands the sound starts over, otherwise the
+    // device closes. The button's own flag counts, so that a window minimised during the ringing
+    // keeps it ringing.
+    if (!Button3->isHidden())
+        MediaPlayer1->Play();
+    else
+        MediaPlayer1->Close();
 }
 
 void TForm1::ReasonText1Click()

@@ -12,6 +12,7 @@
 #include "platform/FontConversion.h"
 #include "platform/Label.h"
 #include "platform/ListBox.h"
+#include "platform/MediaPlayer.h"
 #include "platform/OpenDialog.h"
 #include "platform/Timer.h"
 #include "platform/UpDown.h"
@@ -131,6 +132,10 @@ void TForm1::CreateComponents()
     Blinklabel1->hide();
     Blinklabel1->Loaded();
 
+    MediaPlayer1 = new TMediaPlayer(this);
+    MediaPlayer1->setObjectName(QStringLiteral("MediaPlayer1"));
+    MediaPlayer1->OnNotify = [this] { MediaPlayer1Notify(); };
+
     GroupBox1 = Place(new QGroupBox(client), "GroupBox1", 8, 16, 161, 105);
     GroupBox1->setTitle(QStringLiteral("Set Alarm"));
     applyFont(*GroupBox1, LargeFont);
@@ -155,6 +160,7 @@ void TForm1::CreateComponents()
     connect(Button2, &QPushButton::clicked, this, guarded([this](bool) { Button2Click(); }));
 
     Button3 = MakeButton(client, "Button3", 112, 0, 73, 25, "Kill Alarm");
+    connect(Button3, &QPushButton::clicked, this, guarded([this](bool) { Button3Click(); }));
     applyFont(*Button3, LargeFont);
     Button3->hide();
 
@@ -182,6 +188,7 @@ void TForm1::CreateComponents()
     Timer1->SetInterval(1000);
     Timer1->SetTag(0);
     Timer1->SetAlignedToWholeSeconds(true); // ticks just after each whole second: rings on time
+    Timer1->SetOnTimer([this] { Timer1Timer(); });
     Schedule = std::make_unique<AlarmSchedule>(*Timer1, TimeTextStyle);
 
     PopupMenu1 = new QMenu(this);
