@@ -23,7 +23,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <numeric>
 #include <string>
 
@@ -136,7 +135,8 @@ pid_t soundServerPid()
     return static_cast<pid_t>(pid);
 }
 
-// Stops the process and runs the event loop until it is gone, seen through a pidfd.
+// Kills the process, as a crash would, and runs the event loop until it is gone (its pidfd
+// becomes readable then).
 bool stopProcess(pid_t pid, int timeoutMs)
 {
     const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));

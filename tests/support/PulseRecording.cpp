@@ -26,8 +26,9 @@ const char* environment(const char* name)
 
 std::string PulseRecording::unavailableReason()
 {
-    if (!environment("QUELTON_PULSE_DIR") || !environment("PULSE_SERVER") || !environment("QUELTON_PULSE_SINK"))
-        return "no private sound server for this run (./test.sh starts one)";
+    for (const char* name : {"QUELTON_PULSE_DIR", "QUELTON_PULSE_SINK", "QUELTON_PULSE_PIDFILE", "QUELTON_PULSE_START", "PULSE_SERVER"})
+        if (!environment(name))
+            return std::string("no private sound server for this run (./test.sh starts one): ") + name + " is not set";
     QProcess info;
     info.start(QStringLiteral("pactl"), {QStringLiteral("info")});
     if (!info.waitForFinished(5000) || info.exitStatus() != QProcess::NormalExit || info.exitCode() != 0)
