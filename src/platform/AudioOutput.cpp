@@ -1,7 +1,7 @@
-// The factory in force for audio outputs: the system's, or one a test installed.
+// The factory in force for audio outputs: the system's sound server, or one a test installed.
 #include "platform/AudioOutput.h"
 
-#include "platform/SystemAudioOutput.h"
+#include "platform/PulseAudioOutput.h"
 
 #include <utility>
 
@@ -20,7 +20,7 @@ AudioOutputFactory& installedFactory()
 std::unique_ptr<AudioOutput> openAudioOutput(std::shared_ptr<const DecodedSound> sound)
 {
     const AudioOutputFactory& factory = installedFactory();
-    return factory ? factory(std::move(sound)) : openSystemAudioOutput(std::move(sound));
+    return factory ? factory(std::move(sound)) : openPulseAudioOutput(std::move(sound));
 }
 
 AudioOutputOverride::AudioOutputOverride(AudioOutputFactory factory)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace quelton {
@@ -26,10 +27,10 @@ struct DecodedSound {
 // One open sound device over one decoded sound. Created, used and destroyed in the GUI thread.
 class AudioOutput {
 public:
-    // Called in the GUI thread, through its event queue, when a play-through stops: with the
-    // sound's frame count once its last sample has been heard, with an earlier frame when the
-    // output broke off.
-    using StoppedHandler = std::function<void(std::size_t stoppedAtFrame)>;
+    // Called once in the GUI thread, through its event queue, when a play-through stops: with
+    // the sound's frame count once its last sample has been heard, with an earlier frame when
+    // the output broke off, with none when the play-through never got going.
+    using StoppedHandler = std::function<void(std::optional<std::size_t> stoppedAtFrame)>;
 
     // Destroying an output stops it at once and closes the device; no handler is called then.
     virtual ~AudioOutput() = default;

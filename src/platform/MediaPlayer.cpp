@@ -45,7 +45,7 @@ void TMediaPlayer::Play()
     if (m_position >= m_sound->frameCount())
         m_position = 0;
     const std::uint64_t device = m_device;
-    m_playing = m_output->start(m_position, [this, device](std::size_t stoppedAtFrame) {
+    m_playing = m_output->start(m_position, [this, device](std::optional<std::size_t> stoppedAtFrame) {
         playStopped(device, stoppedAtFrame);
     });
 }
@@ -61,12 +61,15 @@ void TMediaPlayer::Close()
     ++m_device;
 }
 
-void TMediaPlayer::playStopped(std::uint64_t device, std::size_t stoppedAtFrame)
+void TMediaPlayer::playStopped(std::uint64_t device, std::optional<std::size_t> stoppedAtFrame)
 {
     if (device != m_device || !m_playing)
         return;
     m_playing = false;
-    m_position = stoppedAtFrame;
+    // A play-through that never got going is a failure to start: no notice follows it.
+    if (!stoppedAtFrame)
+        return;
+    m_position = *stoppedAtFrame;
     postNotice();
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace quelton {
@@ -44,7 +45,7 @@ public:
     std::function<void()> OnNotify;
 
 private:
-    void playStopped(std::uint64_t device, std::size_t stoppedAtFrame);
+    void playStopped(std::uint64_t device, std::optional<std::size_t> stoppedAtFrame);
     void postNotice();
 
     std::string m_fileName;

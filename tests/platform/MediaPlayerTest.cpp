@@ -183,15 +183,29 @@ TEST_F(MediaPlayerTest, NoticeQueuedWhenTheDeviceClosesIsDropped)
 
 TEST_F(MediaPlayerTest, AStartThatFailsRaisesNothingAndSendsNoNotice)
 {
-    player.Open();
-    output.FailNextStart();
-    EXPECT_NO_THROW(player.Play());
-    EXPECT_FALSE(output.IsPlaying());
-    deliverNotices();
-    EXPECT_EQ(notices, 0);
+    struct Case {
+        const char* name;
+        void (*fail)(FakeAudioOutput&, TMediaPlayer&);
+    };
+    const Case cases[] = {
+        {"refused at once", [](FakeAudioOutput& o, TMediaPlayer& p) { o.FailNextStart(); p.Play(); }},
+        {"failed before playing", [](FakeAudioOutput& o, TMediaPlayer& p) { p.Play(); o.NeverStarted(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        notices = 0;
+        player.Open();
+        EXPECT_NO_THROW(c.fail(output, player));
+        EXPECT_FALSE(output.IsPlaying());
+        deliverNotices();
+        EXPECT_EQ(notices, 0);
 
-    player.Play(); // the device is still open and can try again
-    EXPECT_TRUE(output.IsPlaying());
+        player.Play(); // the device is still open and can try again
+        EXPECT_TRUE(output.IsPlaying());
+        output.FinishPlayThrough();
+        deliverNotices();
+        EXPECT_EQ(notices, 1) << "the retry is a request of its own";
+    }
 }
 
 TEST_F(MediaPlayerTest, FreeingThePlayerClosesItsDeviceAndDropsItsNotices)

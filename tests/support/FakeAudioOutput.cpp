@@ -33,7 +33,7 @@ public:
 
     bool isPlaying() const { return static_cast<bool>(m_onStopped); }
 
-    void stopAt(std::size_t frame)
+    void stopAt(std::optional<std::size_t> frame)
     {
         // The handler may start the next play-through, so it is taken out first.
         auto handler = std::exchange(m_onStopped, {});
@@ -74,6 +74,11 @@ void FakeAudioOutput::FinishPlayThrough()
 void FakeAudioOutput::BreakOff(std::size_t atFrame)
 {
     playingDevice().stopAt(atFrame);
+}
+
+void FakeAudioOutput::NeverStarted()
+{
+    playingDevice().stopAt(std::nullopt);
 }
 
 void FakeAudioOutput::FailNextOpen(std::string text)

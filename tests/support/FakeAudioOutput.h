@@ -35,6 +35,8 @@ public:
     void FinishPlayThrough();
     // Ends the play-through under way at the given frame, as an output that broke off.
     void BreakOff(std::size_t atFrame);
+    // Ends the play-through under way as one that never got going (its stream failed to start).
+    void NeverStarted();
     // The next open fails with an EMCIDeviceError of this text.
     void FailNextOpen(std::string text);
     // The next start of a play-through does not start.
