@@ -11,11 +11,10 @@
 #include "platform/Timer.h"
 #include "platform/UpDown.h"
 #include "support/FakeClock.h"
+#include "support/RunUntil.h"
 #include "support/TimeStyles.h"
 
 #include <QAction>
-#include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -141,17 +140,6 @@ inline void PressKey(QWidget* widget, int key)
     QApplication::sendEvent(widget, &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
     QApplication::sendEvent(widget, &release);
-}
-
-// Lets events arrive until the condition holds or five seconds have passed; whether it holds.
-inline bool WaitFor(const std::function<bool()>& condition)
-{
-    const QDeadlineTimer deadline(5000);
-    QTimer wake; // so that a wait for more events never outlasts the deadline by much
-    wake.start(50);
-    while (!condition() && !deadline.hasExpired())
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return condition();
 }
 
 } // namespace quelton::testing

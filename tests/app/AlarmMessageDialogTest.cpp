@@ -141,7 +141,7 @@ TEST_F(AlarmMessageDialog, TheKeyboardGoesToTheEditEachTimeTheDialogIsActivated)
     bool focusedWhenShown = false;
     bool focusedWhenBack = false;
     AnswerDialogAsUser([&](TForm2& dialog) {
-        focusedWhenShown = WaitFor([&] { return dialog.ActiveControl() == dialog.Edit1; });
+        focusedWhenShown = runUntil([&] { return dialog.ActiveControl() == dialog.Edit1; }, 5000);
         // Away to another window and back.
         dialog.SetActiveControl(dialog.Button2);
         QEvent away(QEvent::WindowDeactivate);
