@@ -234,11 +234,12 @@ int TForm::ExecModalLoop()
 
 void TForm::setWindowTypeInPlace(Qt::WindowType type)
 {
-    // Qt puts a window whose type changes at its old frame position as if it had no frame.
-    const QRect outer = m_windowSystem->bounds();
+    // Qt puts a window whose type changes at its old frame position as if it had no frame; the
+    // client area goes back where it was (the frame of a hidden window is not to be trusted).
+    const QRect client = geometry();
     setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | type);
-    if (m_windowSystem->bounds() != outer)
-        m_windowSystem->setBounds(outer);
+    if (geometry() != client)
+        setGeometry(client);
 }
 
 void TForm::resizeEvent(QResizeEvent* event)

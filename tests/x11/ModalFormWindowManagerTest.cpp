@@ -107,12 +107,16 @@ protected:
 
 TEST_F(ModalFormUnderWindowManager, StaysAtItsPlaceAboveTheWindowItOpensOver)
 {
-    QTimer::singleShot(0, &Modal, [&] {
-        ExpectStaysAboveTheOwner();
-        Modal.SetModalResult(mrOk);
-    });
-    EXPECT_EQ(Modal.ExecModalLoop(), mrOk);
-    EXPECT_FALSE(Modal.isVisible());
+    // A dialog the program shows again and again (at each ringing) is the same each time.
+    for (const char* showing : {"first showing", "second showing"}) {
+        SCOPED_TRACE(showing);
+        QTimer::singleShot(0, &Modal, [&] {
+            ExpectStaysAboveTheOwner();
+            Modal.SetModalResult(mrOk);
+        });
+        EXPECT_EQ(Modal.ExecModalLoop(), mrOk);
+        EXPECT_FALSE(Modal.isVisible());
+    }
     // Shown again without the loop, it is a window of its own again, at its place.
     Modal.show();
     EXPECT_TRUE(RunUntil([&] { return Settled(Modal, ModalBounds); })) << Describe();
