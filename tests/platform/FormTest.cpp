@@ -14,7 +14,6 @@
 #include <QSize>
 #include <QTimer>
 #include <QVBoxLayout>
-
 #include <QWindow>
 
 #include <stdexcept>
@@ -379,7 +378,7 @@ TEST(TForm, ModalLoopEndsWithTheResultSetWhileItRuns)
     RecordingForm form;
     bool modalWhileShown = false;
     QTimer::singleShot(0, &form, [&] {
-        modalWhileShown = form.isVisible() && form.isModal() && form.ModalResult() == 0;
+        modalWhileShown = form.isVisible() && form.isModal() && form.ModalResult() == mrNone;
         form.SetModalResult(mrOk);
     });
     EXPECT_EQ(form.ExecModalLoop(), mrOk);
