@@ -158,7 +158,7 @@ TEST_F(ApplyAlarmFields, ConvertsTheAlarmInTheSystemsStyle)
         {{"11", "59", "PM"}, 23, 59},
     };
     for (const auto& settings : {englishUs(), german()}) {
-        const TimeFormatOverride format(settings);
+        const TimeFormatOverride systemFormat(settings);
         const TimeTextProfile systemProfile = DetectTimeTextProfile(TimeToStr(Now()));
         SCOPED_TRACE("style of \"" + TimeToStr(Now()) + "\"");
         FakeAlarmTimer styleTimer;
@@ -295,8 +295,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "'1930 ' is not a valid time"},
         FailedArming{"HourNotANumber", {":", 2}, "7a", "30", "PM",
                      "'7a' is not a valid integer value"}),
-    [](const ::testing::TestParamInfo<FailedArming>& info) {
-        return std::string(info.param.name);
+    [](const ::testing::TestParamInfo<FailedArming>& arming) {
+        return std::string(arming.param.name);
     });
 
 class IsAlarmDue : public AlarmFixture {};
