@@ -17,7 +17,9 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QImageReader>
 #include <QLocale>
+#include <QPixmap>
 
 #include <stdexcept>
 
@@ -27,9 +29,19 @@ TApplication* Application = nullptr;
 
 namespace {
 
-// The program's icon, built into the program; every window takes the application's icon.
-const char* const IconResource = ":/quelton.svg";
+// The program's icon, built into the program at the sizes window managers show (rendered from
+// the SVG when the program is built); every window takes the application's icon.
+constexpr int IconSizes[] = {16, 32, 48, 64};
 const char* const DesignFontName = "MS Sans Serif";
+
+// Reads a built-in PNG with Qt's own PNG reader alone: left to guess the format, the image
+// reader would first load every image-format plugin to ask each whether it reads the file.
+QPixmap readPng(const QString& file)
+{
+    QImageReader reader(file, "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
 
 } // namespace
 
@@ -71,8 +83,14 @@ void TApplication::Initialize()
     if (!QFontDatabase::hasFamily(QString::fromLatin1(DesignFontName)))
         QFont::insertSubstitution(QString::fromLatin1(DesignFontName), systemSansSerifFamily());
 
-    if (QFile::exists(QString::fromLatin1(IconResource)))
-        QApplication::setWindowIcon(QIcon(QString::fromLatin1(IconResource)));
+    QIcon icon;
+    for (int size : IconSizes) {
+        const QPixmap pixmap = readPng(QStringLiteral(":/icons/quelton-%1.png").arg(size));
+        if (!pixmap.isNull())
+            icon.addPixmap(pixmap);
+    }
+    if (!icon.isNull())
+        QApplication::setWindowIcon(icon);
 
     if (m_exeName.empty())
         m_exeName = toBytes(QCoreApplication::applicationFilePath());
