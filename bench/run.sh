@@ -4,7 +4,7 @@
 # launch to the first mapped window, memory after 10 s and 120 s, idle CPU and context switches
 # per thread over 60 s, and for the clock alone the timing of real alarms. bench/README.md
 # describes the method.
-# Usage: bench/run.sh [--peer] [--trials N]
+# Usage: bench/run.sh [--peer] [--trials N] [--alarms-only]
 set -euo pipefail
 
 BENCH=$(cd "$(dirname "$0")" && pwd)
@@ -12,14 +12,16 @@ BENCH=$(cd "$(dirname "$0")" && pwd)
 source "$BENCH/../scripts/lib/xsession.sh"
 
 usage() {
-  echo "usage: $0 [--peer] [--trials N]   (N alarm trials, 5 to 99, default 5)" >&2
+  echo "usage: $0 [--peer] [--trials N] [--alarms-only]   (N alarms, 5 to 99, default 10)" >&2
   exit 2
 }
 peer=0
-trials=5
+trials=10
+alarms_only=0
 while (($#)); do
   case $1 in
     --peer) peer=1 ;;
+    --alarms-only) alarms_only=1 ;;
     --trials)
       if ! [[ "${2:-}" =~ ^[0-9]{1,2}$ ]] || (($2 < 5)); then usage; fi
       trials=$2
@@ -58,7 +60,7 @@ gcc -O2 -Wall -Wextra -o "$MAPWATCH" "$BENCH/mapwatch.c" -lxcb
 gcc -O2 -Wall -Wextra -o "$SINKWATCH" "$BENCH/sinkwatch.c"
 
 xs_prepare_app
-xs_start_x
+xs_start_x --no-animation
 export TMPDIR="$XS_WORK"
 
 # Every program gets the same private session bus, as on a desktop; GNOME Clocks needs one.
@@ -127,26 +129,11 @@ sleep_until() {
   sleep "$left"
 }
 
-# --- launch to the first mapped window ---------------------------------------------------------
-
-declare -A launches=()
-echo "bench: launching each of ${programs[*]} $((launch_rounds + 1)) times" >&2
-for ((round = 0; round <= launch_rounds; round++)); do
-  for name in "${programs[@]}"; do
-    start_program "$name" "$XS_WORK/launch.$name"
-    answer=$(launch_result "$name" "$XS_WORK/launch.$name")
-    ms=${answer% *}
-    xs_stop_pid "$STARTED_PID"
-    ((round == 0)) || launches[$name]+="$ms "
-  done
-done
-
+# The median of a list of numbers separated by spaces.
 median() {
   tr ' ' '\n' <<<"$1" | grep . | sort -g | awk '{ v[NR] = $1 }
     END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
 }
-
-# --- memory and idle CPU, all programs side by side ---------------------------------------------
 
 # A field of /proc/PID/smaps_rollup in kB.
 rollup_kb() {
@@ -173,6 +160,24 @@ threads_snapshot() {
   done
 }
 
+# --- launch to the first mapped window ---------------------------------------------------------
+
+if ((!alarms_only)); then
+
+declare -A launches=()
+echo "bench: launching each of ${programs[*]} $((launch_rounds + 1)) times" >&2
+for ((round = 0; round <= launch_rounds; round++)); do
+  for name in "${programs[@]}"; do
+    start_program "$name" "$XS_WORK/launch.$name"
+    answer=$(launch_result "$name" "$XS_WORK/launch.$name")
+    ms=${answer% *}
+    xs_stop_pid "$STARTED_PID"
+    ((round == 0)) || launches[$name]+="$ms "
+  done
+done
+
+# --- memory and idle CPU, all programs side by side ---------------------------------------------
+
 echo "bench: ${programs[*]} side by side for $growth_at s of idle" >&2
 declare -A idle_pid=()
 for name in "${programs[@]}"; do
@@ -182,7 +187,6 @@ done
 for name in "${programs[@]}"; do
   launch_result "$name" "$XS_WORK/idle.$name" >/dev/null
 done
-# The peer runs in the process the watcher became.
 shown=$EPOCHREALTIME
 
 declare -A rss10=() dirty10=() rss120=()
@@ -217,6 +221,8 @@ for name in "${programs[@]}"; do
   switches[$name]=${totals#* }
 done
 
+fi
+
 # --- alarm trials (the clock alone) --------------------------------------------------------------
 
 # A square wave: every sample is loud, so any silence recorded while it rings is the player's.
@@ -224,8 +230,10 @@ write_tone() {
   local file=$1 frames data_bytes
   frames=$((sample_rate * tone_seconds))
   data_bytes=$((frames * 2))
-  le32() { printf "\\x%02x\\x%02x\\x%02x\\x%02x" $(($1 & 255)) $((($1 >> 8) & 255)) \
-    $((($1 >> 16) & 255)) $((($1 >> 24) & 255)); }
+  le32() {
+    printf '%b' "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $((($1 >> 8) & 255)) \
+      $((($1 >> 16) & 255)) $((($1 >> 24) & 255)))"
+  }
   local period="" i
   for ((i = 0; i < 50; i++)); do period+='\x00\x40'; done
   for ((i = 0; i < 50; i++)); do period+='\x00\xc0'; done
@@ -233,7 +241,7 @@ write_tone() {
     printf 'RIFF'; le32 $((36 + data_bytes)); printf 'WAVEfmt '
     le32 16; printf '\x01\x00\x01\x00'; le32 "$sample_rate"; le32 $((sample_rate * 2))
     printf '\x02\x00\x10\x00data'; le32 "$data_bytes"
-    for ((i = 0; i < frames / 100; i++)); do printf "$period"; done
+    for ((i = 0; i < frames / 100; i++)); do printf '%b' "$period"; done
   } >"$file"
 }
 
@@ -245,15 +253,16 @@ menu_bar=19
 
 alarm_rows=()
 alarm_note=
+rss_ringing=()   # the clock's RSS after each ringing, kB
 if ((!sound)); then
   alarm_note="no sound server helper (scripts/lib/pulse.sh) in this tree: alarm trials skipped"
 else
-  echo "bench: $trials alarm trials" >&2
+  echo "bench: $trials alarms in one run of the clock" >&2
   TRIAL="$XS_WORK/trial"
   mkdir -p "$TRIAL"
   cp "$XS_BIN/quelton" "$XS_BIN"/help*.txt "$XS_BIN/about.txt" "$XS_APP/font.#" "$TRIAL/"
   write_tone "$TRIAL/tone.wav"
-  printf '%s\r\n%s\r\n%s\r\n' "$TRIAL/tone.wav" "Benchmark " "~" >"$TRIAL/alarm.ini.ready"
+  printf '%s\r\n%s\r\n%s\r\n' "$TRIAL/tone.wav" "Benchmark " "~" >"$TRIAL/alarm.ini"
 
   mkfifo "$XS_WORK/monitor"
   # Appending, so that emptying the list between trials leaves no hole in it.
@@ -262,26 +271,44 @@ else
   parec -d "$QUELTON_PULSE_SINK.monitor" --raw --format=s16le --channels=1 \
     --rate="$sample_rate" --latency-msec=2 >"$XS_WORK/monitor" 2>"$XS_WORK/parec.log" &
   XS_PIDS+=($!)
+
+  # The clock's wall clock is the real one plus an offset that libfaketime reads from a file
+  # (again at most a second after it changes); the monotonic clock of its timers stays real.
+  # Before each alarm the offset jumps forward to $lead s before a whole minute, so that the
+  # real time of that minute is known to the microsecond.
   faketime_lib=$(dpkg -L libfaketime | grep '/libfaketime.so.1$' | head -n 1)
-  lead=14   # seconds between the start and the alarm minute: start, arm, minimise
+  [[ -n "$faketime_lib" ]] || xs_fail "libfaketime.so.1 not found"
+  faketime_file="$TRIAL/faketime"
+  lead=9      # seconds from the jump to the alarm minute: the jump read, set, minimise
+  offset=0
+  next_alarm() {
+    local now=$EPOCHREALTIME
+    read -r offset alarm_real <<<"$(awk -v now="$now" -v off="$offset" -v lead="$lead" 'BEGIN {
+      minute = (int((now + off + lead + 1) / 60) + 1) * 60; off = minute - lead - now
+      printf "%+.6f %.6f\n", off, minute - off }')"
+    echo "$offset" >"$faketime_file"
+  }
+  next_alarm
+  rm -f "$XS_WORK/trial.window"
+  (cd "$TRIAL" && exec env LD_PRELOAD="$faketime_lib" FAKETIME_TIMESTAMP_FILE="$faketime_file" \
+    FAKETIME_CACHE_DURATION=1 FAKETIME_DONT_FAKE_MONOTONIC=1 \
+    "$MAPWATCH" launch Quelton "$XS_WORK/trial.window" 30 -- ./quelton) \
+    >>"$XS_WORK/trial.log" 2>&1 &
+  pid=$!
+  XS_PIDS+=("$pid")
+  answer=$(launch_result trial "$XS_WORK/trial.window")
+  window=${answer#* }
+  trial_alive() {
+    kill -0 "$pid" 2>/dev/null ||
+      xs_fail "alarm $trial: quelton ended $1: $(tail -n 5 "$XS_WORK/trial.log")"
+  }
 
   for ((trial = 1; trial <= trials; trial++)); do
-    cp "$TRIAL/alarm.ini.ready" "$TRIAL/alarm.ini"
-    # The fake clock starts $lead s before a whole minute; that minute's real time is known to
-    # the microsecond, since libfaketime only adds a fixed offset to the real clock.
-    now=$EPOCHREALTIME
-    read -r offset alarm_real <<<"$(awk -v now="$now" -v lead="$lead" 'BEGIN {
-      fake = (int(now / 60) + 1) * 60 - lead; off = fake - now
-      printf "%+.6f %.6f\n", off, fake + lead - off }')"
-    (cd "$TRIAL" && exec env LD_PRELOAD="$faketime_lib" FAKETIME="$offset" \
-      FAKETIME_DONT_FAKE_MONOTONIC=1 \
-      "$MAPWATCH" launch Quelton "$XS_WORK/trial.window" 30 -- ./quelton) \
-      >>"$XS_WORK/trial.log" 2>&1 &
-    pid=$!
-    XS_PIDS+=("$pid")
-    answer=$(launch_result trial "$XS_WORK/trial.window")
-    window=${answer#* }
-
+    if ((trial > 1)); then
+      next_alarm
+      sleep 1.5   # libfaketime reads the new offset
+    fi
+    trial_alive "before the alarm was set"
     # File > Set Alarm opens the panel at the current minute plus one; Done arms it.
     xdotool mousemove --window "$window" 14 10 click 1
     sleep 0.3
@@ -289,11 +316,12 @@ else
     sleep 0.3
     xdotool mousemove --window "$window" 44 $((menu_bar + 88)) click 1
     sleep 0.3
+    trial_alive "while the alarm was set"
 
     "$MAPWATCH" ring "$window" "${band[@]}" $((lead + 20)) >"$XS_WORK/ring.out" 2>&1 &
     watcher=$!
     XS_PIDS+=("$watcher")
-    xs_wait_for 5 grep -q ready "$XS_WORK/ring.out" || xs_fail "trial $trial: no ring watcher"
+    xs_wait_for 5 grep -q ready "$XS_WORK/ring.out" || xs_fail "alarm $trial: no ring watcher"
     xdotool windowminimize "$window"
 
     # Rings: let it loop three times, then press Kill Alarm and hear it end.
@@ -301,7 +329,8 @@ else
     xdotool mousemove --window "$window" 148 $((menu_bar + 12)) click 1
     sleep 1.5
     xs_stop_pid "$watcher"
-    xs_stop_pid "$pid"
+    trial_alive "while it rang"
+    rss_ringing+=("$(rollup_kb "$pid" Rss)")
     alarm_rows+=("$(awk -v m="$alarm_real" -v rate="$sample_rate" -v tone="$tone_seconds" '
       FNR == 1 { file++ }
       file == 1 && $1 == "restored" { tick = $2 / 1e3 - m * 1e3 }
@@ -317,15 +346,18 @@ else
         printf "%s %s %s %s %d\n", shown(tick), shown(kill), shown(first),
           (plays > 1 ? sprintf("%.1f", worst * 1000 / rate) : "-"), plays
       }' "$XS_WORK/ring.out" "$XS_WORK/sink.events")")
-    # The sink's events of this trial are read; the next trial starts on a fresh list.
+    # The sink's events of this alarm are read; the next one starts on a fresh list.
     : >"$XS_WORK/sink.events"
   done
+  xs_stop_pid "$pid"
 fi
 
 # --- the table -----------------------------------------------------------------------------------
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+
+if ((!alarms_only)); then
 
 declare -A launch_ms=()
 for name in "${programs[@]}"; do
@@ -369,15 +401,18 @@ for name in "${programs[@]}"; do
   echo "  $name: $(awk '$2 > 0 || $3 > 0 { printf "%s %s %s; ", $1, $2, $3 }' "$XS_WORK/threads.$name")"
 done
 
+
+fi
+
 echo
 if [[ -n "$alarm_note" ]]; then
   echo "alarms: $alarm_note"
 else
-  echo "Alarms (quelton, $trials trials; ms from the start of the alarm minute)"
-  echo "| trial | ringing tick (window restored) | \"Kill Alarm\" shown | first sound at the sink | longest silence between play-throughs | play-throughs heard |"
-  echo "|---:|---:|---:|---:|---:|---:|"
+  echo "Alarms (quelton, $trials in one run; ms from the start of the alarm minute)"
+  echo "| trial | ringing tick (window restored) | \"Kill Alarm\" shown | first sound at the sink | longest silence between play-throughs | play-throughs heard | RSS after, kB |"
+  echo "|---:|---:|---:|---:|---:|---:|---:|"
   for ((i = 0; i < ${#alarm_rows[@]}; i++)); do
     read -r tick kill first gap plays <<<"${alarm_rows[i]}"
-    echo "| $((i + 1)) | $tick | $kill | $first | $gap | $plays |"
+    echo "| $((i + 1)) | $tick | $kill | $first | $gap | $plays | ${rss_ringing[i]} |"
   done
 fi

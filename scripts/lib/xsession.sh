@@ -77,8 +77,19 @@ xs_prepare_app() {
   [[ $(stat -c %s "$XS_APP/font.#") -eq 40 ]] || xs_fail "the font record is not 40 bytes"
 }
 
-# Starts Xvfb on a free display with openbox as its window manager and exports DISPLAY.
+# Starts Xvfb on a free display with openbox as its window manager and exports DISPLAY. With
+# --no-animation openbox restores a minimised window at once instead of animating its frame
+# for some 60 ms, so that timings show the program and not the window manager.
 xs_start_x() {
+  local openbox_args=(--sm-disable)
+  if [[ "${1:-}" == --no-animation ]]; then
+    local config="$XS_WORK/openbox-rc.xml"
+    sed 's|<animateIconify>yes</animateIconify>|<animateIconify>no</animateIconify>|' \
+      /etc/xdg/openbox/rc.xml >"$config"
+    grep -q '<animateIconify>no</animateIconify>' "$config" ||
+      xs_fail "cannot turn off openbox's animation in /etc/xdg/openbox/rc.xml"
+    openbox_args+=(--config-file "$config")
+  fi
   export XDG_RUNTIME_DIR="$XS_WORK/runtime"
   mkdir -m 700 "$XDG_RUNTIME_DIR"
   unset QT_QPA_PLATFORM WAYLAND_DISPLAY
@@ -92,7 +103,7 @@ xs_start_x() {
   DISPLAY=":$(tr -d '[:space:]' <"$XS_WORK/display")"
   export DISPLAY
 
-  openbox --sm-disable >"$XS_WORK/openbox.log" 2>&1 &
+  openbox "${openbox_args[@]}" >"$XS_WORK/openbox.log" 2>&1 &
   XS_PIDS+=($!)
   xs_wait_for 10 xs_wm_ready ||
     xs_fail "openbox did not start on $DISPLAY: $(cat "$XS_WORK/openbox.log")"
