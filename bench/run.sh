@@ -248,8 +248,6 @@ write_tone() {
 # Where the clock's window shows "Kill Alarm": a band of its top right corner, above the time,
 # that is plain window background until the button appears (window coordinates).
 band=(126 0 56 34)
-# The menu bar's height, to click into the client area below it.
-menu_bar=19
 
 alarm_rows=()
 alarm_note=
@@ -309,13 +307,7 @@ else
       sleep 1.5   # libfaketime reads the new offset
     fi
     trial_alive "before the alarm was set"
-    # File > Set Alarm opens the panel at the current minute plus one; Done arms it.
-    xdotool mousemove --window "$window" 14 10 click 1
-    sleep 0.3
-    xdotool key --window "$window" Down Return
-    sleep 0.3
-    xdotool mousemove --window "$window" 44 $((menu_bar + 88)) click 1
-    sleep 0.3
+    xs_set_alarm "$window"
     trial_alive "while the alarm was set"
 
     "$MAPWATCH" ring "$window" "${band[@]}" $((lead + 20)) >"$XS_WORK/ring.out" 2>&1 &
@@ -326,7 +318,7 @@ else
 
     # Rings: let it loop three times, then press Kill Alarm and hear it end.
     sleep_until "$(awk -v t="$alarm_real" 'BEGIN { printf "%.6f", t + 3.6 }')"
-    xdotool mousemove --window "$window" 148 $((menu_bar + 12)) click 1
+    xdotool mousemove --window "$window" "${XS_KILL_ALARM[@]}" click 1
     sleep 1.5
     xs_stop_pid "$watcher"
     trial_alive "while it rang"

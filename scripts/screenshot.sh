@@ -1,20 +1,41 @@
 #!/usr/bin/env bash
 # Writes docs/screenshot.png: runs the clock under Xvfb with openbox as window manager, with
 # ready settings so no start-up question appears, and captures its window with the frame.
+# With --ringing it writes docs/screenshot-ringing.png instead: the clock starts on a fake wall
+# clock a few seconds before a minute, the alarm is set for that minute through the window, and
+# the capture shows it ringing, reminder and "Kill Alarm" in view.
+# Usage: scripts/screenshot.sh [--ringing]
 set -euo pipefail
 
 # shellcheck source-path=SCRIPTDIR source=lib/xsession.sh
 source "$(dirname "$0")/lib/xsession.sh"
 
+ringing=0
+case "${1:-}" in
+  "") ;;
+  --ringing) ringing=1 ;;
+  *)
+    echo "usage: $0 [--ringing]" >&2
+    exit 2
+    ;;
+esac
+
 xs_init screenshot
 xs_build
 xs_prepare_app
 xs_start_x
+if ((ringing)); then
+  # The ringing plays its sound; the run's own sound server takes it.
+  export TMPDIR="$XS_WORK"
+  # shellcheck source=lib/pulse.sh
+  source "$XS_ROOT/scripts/lib/pulse.sh"
+  pulse_start || xs_fail "the sound server did not start"
+  trap 'pulse_stop; xs_cleanup' EXIT
+  xs_faketime_env FAKETIME="@2026-12-18 07:29:52"
+fi
+started=$SECONDS
 xs_start_app
 xs_wait_window 20
-
-# The clock label redraws every 450 ms; give it two ticks so the time, not its design text, shows.
-sleep 1
 
 # Crop to the window manager's frame around the client window: the client's absolute
 # position and size from xwininfo, widened by the frame extents that openbox publishes.
@@ -34,9 +55,35 @@ crop_h=$((HEIGHT + top + bottom))
 ((crop_x >= 0 && crop_y >= 0 && crop_w > 0 && crop_h > 0)) ||
   xs_fail "odd window geometry ${crop_w}x${crop_h}+${crop_x}+${crop_y}"
 
-import -window root "$XS_WORK/screen.png"
+# One capture of the frame into the given file.
+capture() {
+  import -window root "$XS_WORK/screen.png"
+  convert "$XS_WORK/screen.png" -crop "${crop_w}x${crop_h}+${crop_x}+${crop_y}" +repage "$1"
+}
+
 mkdir -p "$XS_ROOT/docs"
-convert "$XS_WORK/screen.png" -crop "${crop_w}x${crop_h}+${crop_x}+${crop_y}" +repage \
-  "$XS_WORK/shot.png"
-mv "$XS_WORK/shot.png" "$XS_ROOT/docs/screenshot.png"
-echo "docs/screenshot.png: ${crop_w}x${crop_h} at ${crop_x},${crop_y} on $DISPLAY"
+if ((ringing)); then
+  xs_set_alarm "$XS_WINDOW"
+  # The fake clock began at 07:29:52 as the clock started; the alarm rings at 07:30:00.
+  while ((SECONDS - started < 10)); do sleep 0.2; done
+  # The reminder blinks every 450 ms: of a few captures, the one with the most ink shows it.
+  best= best_mean=
+  for frame in 1 2 3 4 5; do
+    capture "$XS_WORK/frame$frame.png"
+    mean=$(convert "$XS_WORK/frame$frame.png" -colorspace Gray -format '%[fx:mean]' info:)
+    if [[ -z "$best" ]] || awk -v a="$mean" -v b="$best_mean" 'BEGIN { exit !(a < b) }'; then
+      best=$frame best_mean=$mean
+    fi
+    sleep 0.15
+  done
+  target=docs/screenshot-ringing.png
+  mv "$XS_WORK/frame$best.png" "$XS_ROOT/$target"
+else
+  # The clock label redraws every 450 ms; give it two ticks so the time, not its design text,
+  # shows.
+  sleep 1
+  target=docs/screenshot.png
+  capture "$XS_WORK/shot.png"
+  mv "$XS_WORK/shot.png" "$XS_ROOT/$target"
+fi
+echo "$target: ${crop_w}x${crop_h} at ${crop_x},${crop_y} on $DISPLAY"

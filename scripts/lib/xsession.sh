@@ -113,9 +113,12 @@ xs_wm_ready() {
   xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'
 }
 
+# Variables the clock starts with (NAME=value ...), e.g. a fake wall clock.
+XS_APP_ENV=()
+
 # Starts the clock from its folder; its output goes to quelton.log in the temporary folder.
 xs_start_app() {
-  (cd "$XS_APP" && exec ./quelton) >"$XS_WORK/quelton.log" 2>&1 &
+  (cd "$XS_APP" && exec env "${XS_APP_ENV[@]}" ./quelton) >"$XS_WORK/quelton.log" 2>&1 &
   XS_APP_PID=$!
   XS_PIDS+=("$XS_APP_PID")
   XS_WINDOW=
@@ -158,4 +161,32 @@ xs_stop_pid() {
     [[ "$pid" == "$stopped" ]] || kept+=("$pid")
   done
   XS_PIDS=("${kept[@]}")
+}
+
+# The variables that start the clock on a fake wall clock (libfaketime, any FAKETIME value)
+# whose timers still run on the real monotonic clock.
+xs_faketime_env() {
+  local library
+  library=$(dpkg -L libfaketime 2>/dev/null | grep '/libfaketime.so.1$' | head -n 1)
+  [[ -n "$library" ]] || xs_fail "libfaketime.so.1 is not installed"
+  XS_APP_ENV=(LD_PRELOAD="$library" FAKETIME_DONT_FAKE_MONOTONIC=1 "$@")
+}
+
+# Where a person clicks in the clock's window (window coordinates, below its 19 px menu bar):
+# the File menu, "Done" in the alarm panel, "Kill Alarm".
+XS_MENU_BAR=19
+XS_FILE_MENU=(14 10)
+XS_DONE=(44 $((XS_MENU_BAR + 88)))
+XS_KILL_ALARM=(148 $((XS_MENU_BAR + 12)))
+
+# Sets the alarm as a person does: File > Set Alarm opens the panel at the current minute plus
+# one, and "Done" arms it.
+xs_set_alarm() {
+  local window=$1
+  xdotool mousemove --window "$window" "${XS_FILE_MENU[@]}" click 1
+  sleep 0.3
+  xdotool key --window "$window" Down Return
+  sleep 0.3
+  xdotool mousemove --window "$window" "${XS_DONE[@]}" click 1
+  sleep 0.3
 }
