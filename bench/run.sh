@@ -60,12 +60,15 @@ gcc -O2 -Wall -Wextra -o "$MAPWATCH" "$BENCH/mapwatch.c" -lxcb
 gcc -O2 -Wall -Wextra -o "$SINKWATCH" "$BENCH/sinkwatch.c"
 
 xs_prepare_app
+# Freshly copied pages stay dirty in the page cache until written back, and smaps counts them as
+# the process's private dirty memory: the copies are written out first.
+sync "$XS_APP"/*
 xs_start_x --no-animation
 export TMPDIR="$XS_WORK"
 
 # Every program gets the same private session bus, as on a desktop; GNOME Clocks needs one.
 dbus-daemon --session --nofork --address="unix:path=$XS_WORK/bus" --print-address=3 \
-  3>"$XS_WORK/bus.address" 2>"$XS_WORK/bus.log" &
+  3>"$XS_WORK/bus.address" >"$XS_WORK/bus.log" 2>&1 &
 XS_PIDS+=($!)
 xs_wait_for 10 test -s "$XS_WORK/bus.address" || xs_fail "the session bus did not start"
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$XS_WORK/bus"
@@ -261,6 +264,7 @@ else
   cp "$XS_BIN/quelton" "$XS_BIN"/help*.txt "$XS_BIN/about.txt" "$XS_APP/font.#" "$TRIAL/"
   write_tone "$TRIAL/tone.wav"
   printf '%s\r\n%s\r\n%s\r\n' "$TRIAL/tone.wav" "Benchmark " "~" >"$TRIAL/alarm.ini"
+  sync "$TRIAL"/*
 
   mkfifo "$XS_WORK/monitor"
   # Appending, so that emptying the list between trials leaves no hole in it.
@@ -279,12 +283,21 @@ else
   faketime_file="$TRIAL/faketime"
   lead=9      # seconds from the jump to the alarm minute: the jump read, set, minimise
   offset=0
+  # The panel's prefill stays on the current hour at minute 59, so no alarm is set for a whole
+  # hour (local time, whatever the zone's offset).
+  zone=$(date +%z)
+  zone_s=$(( (${zone:0:1}1) * (10#${zone:1:2} * 3600 + 10#${zone:3:2} * 60) ))
   next_alarm() {
     local now=$EPOCHREALTIME
-    read -r offset alarm_real <<<"$(awk -v now="$now" -v off="$offset" -v lead="$lead" 'BEGIN {
-      minute = (int((now + off + lead + 1) / 60) + 1) * 60; off = minute - lead - now
+    read -r offset alarm_real <<<"$(awk -v now="$now" -v off="$offset" -v lead="$lead" \
+      -v zone="$zone_s" 'BEGIN {
+      minute = (int((now + off + lead + 1) / 60) + 1) * 60
+      if (int((minute + zone) / 60) % 60 == 0) minute += 60
+      off = minute - lead - now
       printf "%+.6f %.6f\n", off, minute - off }')"
-    echo "$offset" >"$faketime_file"
+    # Replaced whole, so that the clock never reads half an offset.
+    echo "$offset" >"$faketime_file.new"
+    mv -f "$faketime_file.new" "$faketime_file"
   }
   next_alarm
   rm -f "$XS_WORK/trial.window"
