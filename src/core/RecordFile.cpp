@@ -1,5 +1,6 @@
 // Fixed-size record I/O over POSIX file descriptors. Replacing a file goes through a temporary
-// file beside it, so a failed save never leaves a truncated or empty file behind.
+// file beside it, so a failed save leaves the old file whole; only where the folder forbids new
+// files is a writable file rewritten in place.
 #include "core/RecordFile.h"
 
 #include "core/Errors.h"

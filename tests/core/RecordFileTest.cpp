@@ -302,12 +302,8 @@ TEST_F(RecordFileTest, CreateWithoutWriteAccessIsAccessDeniedAndKeepsOldFile)
 // by close, so that an abandoned save leaves the old file.
 TEST_F(RecordFileTest, CreateInLockedFolderRewritesAWritableFileInPlaceAtClose)
 {
-    fs::create_directory(path("locked"));
-    const auto file = path("locked/font.#");
     const std::string old(100, 'o');
-    writeBytes(file, old);
-    fs::permissions(file, fs::perms(0666));
-    fs::permissions(path("locked"), fs::perms(0555));
+    const auto file = writableFileInLockedFolder(path("locked"), "font.#", old);
     const Record first = recordOf(countingBytes(RecordSize));
     Record second;
     second.fill(0x5A);
@@ -365,11 +361,7 @@ TEST_F(RecordFileTest, WriteThatCannotCompleteIsDiskFullAndKeepsOldFile)
 // whatever part of the write got through.
 TEST_F(RecordFileTest, InPlaceWriteThatCannotCompleteIsDiskFullAtClose)
 {
-    fs::create_directory(path("locked"));
-    const auto file = path("locked/font.#");
-    writeBytes(file, "old");
-    fs::permissions(file, fs::perms(0666));
-    fs::permissions(path("locked"), fs::perms(0555));
+    const auto file = writableFileInLockedFolder(path("locked"), "font.#", "old");
 
     const auto writeWithSizeLimit = [&] {
         dropPrivilegesIfRoot();

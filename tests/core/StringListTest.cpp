@@ -232,11 +232,8 @@ void expectSaveAsNobody(const StringList& list, const fs::path& file, Check chec
 // A folder that forbids new files still lets its writable file be saved, in place.
 TEST_F(StringListFile, SaveIntoLockedFolderRewritesAWritableFileInPlace)
 {
-    fs::create_directory(path("locked"));
-    const auto file = path("locked/alarm.ini");
-    writeBytes(file, "C:\\old\\sound.wav\r\nold reminder \r\n~\r\n");
-    fs::permissions(file, fs::perms(0666));
-    fs::permissions(path("locked"), fs::perms(0555));
+    const auto file = writableFileInLockedFolder(path("locked"), "alarm.ini",
+                                                 "C:\\old\\sound.wav\r\nold reminder \r\n~\r\n");
 
     expectSaveAsNobody(StringList{"new"}, file, [](const quelton::EStreamError* error) {
         finishChild(error == nullptr, error ? error->what() : "");
@@ -274,47 +271,38 @@ TEST_F(StringListFile, SaveIntoLockedFolderWithoutAWritableFileRaisesCreateError
     EXPECT_EQ(folderEntries(path("locked")), (Lines{"owned.ini", "readonly.ini"}));
 }
 
-TEST_F(StringListFile, SaveWhoseWriteCannotCompleteRaisesWriteErrorAndKeepsOldFile)
+TEST_F(StringListFile, SaveWhoseWriteCannotCompleteRaisesWriteError)
 {
-    const auto file = path("alarm.ini");
-    writeBytes(file, "old\r\n");
-
-    const auto saveWithSizeLimit = [&] {
-        limitFileSize(16);
-        try {
-            StringList{std::string(4096, 'n'), "~"}.saveToFile(file.string());
-            finishChild(false, "a write beyond the size limit succeeded");
-        } catch (const EWriteError& error) {
-            finishChild(error.what() == "Stream write error"s, error.what());
-        }
+    writeBytes(path("alarm.ini"), "old\r\n");
+    const auto lockedFile = writableFileInLockedFolder(path("locked"), "alarm.ini", "old\r\n");
+    const struct {
+        fs::path file;
+        bool inPlace;
+        Lines entries;
+    } cases[] = {
+        {path("alarm.ini"), false, {"alarm.ini", "locked"}},
+        {lockedFile, true, {"alarm.ini"}},
     };
-    EXPECT_EXIT(saveWithSizeLimit(), ::testing::ExitedWithCode(0), "");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        const auto saveWithSizeLimit = [&] {
+            // Root would create the temporary file in the locked folder all the same.
+            if (c.inPlace)
+                dropPrivilegesIfRoot();
+            limitFileSize(16);
+            try {
+                StringList{std::string(4096, 'n'), "~"}.saveToFile(c.file.string());
+                finishChild(false, "a write beyond the size limit succeeded");
+            } catch (const EWriteError& error) {
+                finishChild(error.what() == "Stream write error"s, error.what());
+            }
+        };
+        EXPECT_EXIT(saveWithSizeLimit(), ::testing::ExitedWithCode(0), "");
 
-    EXPECT_EQ(readBytes(file), "old\r\n");
-    EXPECT_EQ(folderEntries(folder.path()), Lines{"alarm.ini"});
-}
-
-// A write in place cannot be undone: the error is the same, and the file holds whatever part
-// of the write got through.
-TEST_F(StringListFile, SaveInPlaceWhoseWriteCannotCompleteRaisesWriteError)
-{
-    fs::create_directory(path("locked"));
-    const auto file = path("locked/alarm.ini");
-    writeBytes(file, "old\r\n");
-    fs::permissions(file, fs::perms(0666));
-    fs::permissions(path("locked"), fs::perms(0555));
-
-    const auto saveWithSizeLimit = [&] {
-        dropPrivilegesIfRoot();
-        limitFileSize(16);
-        try {
-            StringList{std::string(4096, 'n'), "~"}.saveToFile(file.string());
-            finishChild(false, "a write beyond the size limit succeeded");
-        } catch (const EWriteError& error) {
-            finishChild(error.what() == "Stream write error"s, error.what());
+        // A replace leaves the old file as it was; a write in place cannot be undone.
+        if (!c.inPlace) {
+            EXPECT_EQ(readBytes(c.file), "old\r\n");
         }
-    };
-    EXPECT_EXIT(saveWithSizeLimit(), ::testing::ExitedWithCode(0), "");
-
-    EXPECT_EQ(folderEntries(path("locked")), Lines{"alarm.ini"});
+        EXPECT_EQ(folderEntries(c.file.parent_path()), c.entries);
+    }
 }
