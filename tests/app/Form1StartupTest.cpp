@@ -174,7 +174,7 @@ TEST_F(FormCreate, LearnsTheTimeTextStyleFromTheClock)
         Start();
 
         EXPECT_EQ(TimeTextStyle.TimeSep, c.timeSep);
-        EXPECT_EQ(TimeTextStyle.SuffixKind, c.suffixKind);
+        EXPECT_EQ(static_cast<int>(TimeTextStyle.SuffixKind), c.suffixKind);
     }
 }
 
