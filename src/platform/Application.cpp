@@ -27,6 +27,7 @@ TApplication* Application = nullptr;
 
 namespace {
 
+// The program's icon, built into the program; every window takes the application's icon.
 const char* const IconResource = ":/quelton.svg";
 const char* const DesignFontName = "MS Sans Serif";
 

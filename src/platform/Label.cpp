@@ -75,14 +75,16 @@ void TLabel::mouseReleaseEvent(QMouseEvent* event)
         runGuarded(handler);
 }
 
-TTimer* TLabel::StartOwnTimer(int interval, std::function<void()> onTick)
+void TLabel::LoadedWithOwnTimer(int interval, std::function<void()> onTick)
 {
-    auto* timer = new TTimer(this);
-    timer->setObjectName(QStringLiteral("timer"));
-    timer->SetInterval(interval);
-    timer->SetOnTimer(std::move(onTick));
-    timer->SetEnabled(true);
-    return timer;
+    TLabel::Loaded();
+    if (IsDesigning() || m_ownTimer)
+        return;
+    m_ownTimer = new TTimer(this);
+    m_ownTimer->setObjectName(QStringLiteral("timer"));
+    m_ownTimer->SetInterval(interval);
+    m_ownTimer->SetOnTimer(std::move(onTick));
+    m_ownTimer->SetEnabled(true);
 }
 
 } // namespace quelton

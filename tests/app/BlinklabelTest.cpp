@@ -55,6 +55,15 @@ TEST_F(BlinklabelTest, IntervalIsTakenWhenLoaded)
     EXPECT_EQ(timer()->Interval(), 1000);
 }
 
+TEST_F(BlinklabelTest, LoadedAgainKeepsTheTimerItHas)
+{
+    label->Loaded();
+    label->SetBlinkinterval(1000);
+    label->Loaded();
+    ASSERT_EQ(label->findChildren<TTimer*>().size(), 1);
+    EXPECT_EQ(timer()->Interval(), 450);
+}
+
 TEST_F(BlinklabelTest, BlinkingOnFlipsVisibilityAtEachTick)
 {
     label->hide();

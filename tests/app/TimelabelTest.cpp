@@ -57,6 +57,13 @@ TEST_F(TimelabelTest, LoadedStartsItsOwnTimerAt450Ms)
     EXPECT_TRUE(timer()->IsRunning());
 }
 
+TEST_F(TimelabelTest, LoadedAgainStartsNoSecondTimer)
+{
+    label->Loaded();
+    label->Loaded();
+    EXPECT_EQ(label->findChildren<TTimer*>().size(), 1);
+}
+
 TEST_F(TimelabelTest, InDesignStateStartsNoTimerAndKeepsItsCaption)
 {
     label->SetDesigning(true);

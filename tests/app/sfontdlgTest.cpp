@@ -2,6 +2,7 @@
 // confirmed choice, and how the file name is composed.
 #include "app/sfontdlg.h"
 
+#include "app/ProgramState.h"
 #include "core/Errors.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
@@ -67,7 +68,7 @@ protected:
     SfontDialogTest()
     {
         app.SetExeName(folder() + "quelton");
-        FontRecord = FontFileRecord{};
+        ResetProgramState();
     }
 
     std::string folder() const { return m_folder.withSeparator(); }
