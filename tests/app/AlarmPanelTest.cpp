@@ -1,6 +1,6 @@
 // The alarm panel: opened with the current time plus one minute, stepped with its arrows,
 // "No Alarm" and "Done", the status labels, and the warning when no sound file exists.
-#include "AlarmFixture.h"
+#include "app/AlarmFixture.h"
 
 #include "core/DateTime.h"
 

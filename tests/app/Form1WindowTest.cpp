@@ -1,6 +1,6 @@
 // The main window once started: its size and place lock, the time label's popup menu, the menus,
 // Set Font, Minimize and Exit, and the labels lying beneath the windowed components.
-#include "Form1Fixture.h"
+#include "app/Form1Fixture.h"
 
 #include "app/Timelabel.h"
 #include "app/clock2.h"
