@@ -5,10 +5,10 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-multimedia-dev libqt6svg6 qt6-qpa-plugins
-  libsndfile1-dev libxcb1-dev
+  libsndfile1-dev libpulse-dev libxcb1-dev
   libgtest-dev libgmock-dev
   pulseaudio pulseaudio-utils
-  xvfb openbox xdotool x11-utils imagemagick fonts-dejavu-core
+  xvfb openbox xdotool x11-utils imagemagick fonts-dejavu-core python3-fonttools
   libfaketime faketime
   at-spi2-core dbus-daemon libatspi2.0-dev
 )

@@ -17,10 +17,7 @@ TTimelabel::TTimelabel(QWidget* owner) : TLabel(owner)
 
 void TTimelabel::Loaded()
 {
-    TLabel::Loaded();
-    if (IsDesigning())
-        return;
-    FTimer = StartOwnTimer(TickInterval, [this] { TimerTick(); });
+    LoadedWithOwnTimer(TickInterval, [this] { TimerTick(); });
 }
 
 // Tick: show the time; SetCaption repaints only when the text has changed.

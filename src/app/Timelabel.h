@@ -5,8 +5,6 @@
 
 namespace quelton {
 
-class TTimer;
-
 class TTimelabel : public TLabel {
     Q_OBJECT
 public:
@@ -17,8 +15,6 @@ public:
 
 private:
     void TimerTick();
-
-    TTimer* FTimer = nullptr; // owned by the label; exists only once loaded
 };
 
 } // namespace quelton

@@ -12,10 +12,7 @@ TBlinklabel::TBlinklabel(QWidget* owner) : TLabel(owner)
 
 void TBlinklabel::Loaded()
 {
-    TLabel::Loaded();
-    if (IsDesigning())
-        return;
-    FTimer = StartOwnTimer(FBlinkinterval, [this] { TimerTick(); });
+    LoadedWithOwnTimer(FBlinkinterval, [this] { TimerTick(); });
 }
 
 // Tick: flip the label's own visibility flag. isVisible() would read false while the window

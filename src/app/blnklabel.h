@@ -5,8 +5,6 @@
 
 namespace quelton {
 
-class TTimer;
-
 class TBlinklabel : public TLabel {
     Q_OBJECT
 public:
@@ -25,8 +23,6 @@ public:
 
 private:
     void TimerTick();
-
-    TTimer* FTimer = nullptr; // owned by the label; exists only once loaded
     int FBlinkinterval = 450;
     bool FBlink = true;
 };

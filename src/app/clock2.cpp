@@ -1,12 +1,36 @@
-// The alarm message dialog's design: its caption, icon and place; it stays hidden until the
-// main window opens it.
+// The alarm message dialog: its design, the reminder it starts with, and its buttons.
 #include "app/clock2.h"
 
+#include "app/ProgramState.h"
+#include "app/blnklabel.h"
 #include "app/mytime1.h"
+#include "core/FontDescription.h"
+#include "platform/ErrorBoundary.h"
+#include "platform/FontConversion.h"
+#include "platform/Label.h"
+#include "platform/MessageDlg.h"
+#include "platform/TextConversion.h"
 
-#include <QIcon>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QString>
 
 namespace quelton {
+
+namespace {
+
+QPushButton* MakeButton(QWidget* parent, const char* name, int left, int width, const char* caption)
+{
+    auto* button = new QPushButton(QString::fromLatin1(caption), parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(left, 40, width, 17);
+    // Neither is the dialog's default or cancel button: Enter and Esc in the edit close nothing.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+} // namespace
 
 TForm2::TForm2() = default;
 
@@ -21,9 +45,60 @@ void TForm2::CreateComponents()
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Quelton"));
-    setWindowIcon(QIcon(QStringLiteral(":/quelton.svg")));
+    // The program's icon is the application's, which every window takes.
     SetBounds(237, 185, 199, 90);
     SetDesignVisible(false);
+
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    // "MS Sans Serif" 8 pt in the window-text colour: the dialog's font.
+    applyFont(*client, FontDescription{});
+    setCentralWidget(client);
+
+    Label1 = new TLabel(client);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(0, 0, 187, 13);
+    Label1->SetCaption("Enter alarm text.  Eg. \"Switch off stove\"");
+
+    Edit1 = new QLineEdit(client);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setGeometry(8, 16, 169, 21);
+
+    Button1 = MakeButton(client, "Button1", 8, 57, "OK");
+    connect(Button1, &QPushButton::clicked, this, guarded([this](bool) { Button1Click(); }));
+    Button2 = MakeButton(client, "Button2", 96, 65, "Clear All");
+    connect(Button2, &QPushButton::clicked, this, guarded([this](bool) { Button2Click(); }));
+
+    // Tab order: "OK", "Clear All", then the edit.
+    setTabOrder(Button1, Button2);
+    setTabOrder(Button2, Edit1);
+
+    OnCreate = [this] { FormCreate(); };
+    OnActivate = [this] { FormActivate(); };
+}
+
+void TForm2::FormCreate()
+{
+    // The stored reminder is pending from the start, so an alarm rings with it even when the
+    // dialog was never opened. The entry point creates the main window first.
+    Edit1->setText(toQString(Form1->Blinklabel1->Caption()));
+}
+
+void TForm2::FormActivate()
+{
+    SetActiveControl(Edit1);
+}
+
+void TForm2::Button1Click()
+{
+    // OK: ends the dialog; the main window stores the text.
+    SetModalResult(mrOk);
+}
+
+void TForm2::Button2Click()
+{
+    // Clear All: empties the edit; the dialog stays open.
+    Edit1->clear();
 }
 
 } // namespace quelton

@@ -1,16 +1,35 @@
-// The alarm message dialog: a second form, created hidden at start-up, in which the user
-// types the reminder that blinks when the alarm rings.
+// The alarm message dialog: a second form, created hidden at start-up, in which the user types
+// the reminder that blinks when the alarm rings. Its edit holds the pending reminder.
 #pragma once
 
 #include "platform/Form.h"
 
+class QLineEdit;
+class QPushButton;
+
 namespace quelton {
+
+class TLabel;
 
 class TForm2 : public TForm {
     Q_OBJECT
 public:
     TForm2();
     ~TForm2() override;
+
+    // Components of the design, in the order they are created; each Qt object name is the
+    // design name.
+    TLabel* Label1 = nullptr;       // the prompt
+    QLineEdit* Edit1 = nullptr;     // the pending reminder, read by the ringing
+    QPushButton* Button1 = nullptr; // "OK"
+    QPushButton* Button2 = nullptr; // "Clear All"
+
+    // Start-up: the pending reminder starts as the one the main window loaded.
+    void FormCreate();
+    // Each time the dialog becomes the active window: the keyboard goes to the edit.
+    void FormActivate();
+    void Button1Click();
+    void Button2Click();
 
 protected:
     void CreateComponents() override;

@@ -5,6 +5,7 @@
 #include "app/Timelabel.h"
 #include "app/blnklabel.h"
 #include "app/sfontdlg.h"
+#include "core/AlarmSchedule.h"
 #include "core/DateTime.h"
 #include "core/FontDescription.h"
 #include "core/Paths.h"
@@ -22,23 +23,19 @@
 #include <QPoint>
 #include <QPushButton>
 
+#include <algorithm>
 #include <functional>
 
 namespace quelton {
-
-TForm1* Form1 = nullptr;
-TForm2* Form2 = nullptr;
-std::string AppDir;
-std::string AlarmSoundPath;
-bool SoundFileOk = false;
-int LockedWidth = 0;
-int LockedHeight = 0;
-TimeTextProfile TimeTextStyle;
 
 namespace {
 
 // The clock never shows a font larger than this; the font file keeps the size chosen.
 constexpr int MaxClockFontSize = 22;
+
+// alarm.ini always keeps its sound line and its reminder line, so that no store leaves a file
+// that a later start-up cannot take both from.
+constexpr int SettingsLineCount = 2;
 
 // The window's place whenever its size changes.
 constexpr int LockedLeft = 255;
@@ -142,7 +139,7 @@ void TForm1::PutSettingsLine(int index, const std::string& text)
 {
     // Store one setting: the list is changed first, so a failed save keeps it for the next one.
     StringList lines = ListBox2->Items();
-    lines.extendTo(index + 1);
+    lines.extendTo(std::max(index + 1, SettingsLineCount));
     lines.put(index, text);
     ListBox2->SetItems(lines);
     ListBox2->SaveToFile(AppDir + "alarm.ini");

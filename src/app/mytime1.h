@@ -1,10 +1,11 @@
 // The clock's main window: its components, its start-up, the size and place it is held at,
-// its menus, the Set Font, Minimize and Exit commands, and the help and about viewer.
+// its menus and their commands, the alarm panel, the ringing, and the help and about viewer.
 #pragma once
 
-#include "core/TimeTextProfile.h"
+#include "app/ProgramState.h"
 #include "platform/Form.h"
 
+#include <memory>
 #include <string>
 
 class QAction;
@@ -16,10 +17,12 @@ class QPushButton;
 
 namespace quelton {
 
+class AlarmSchedule;
 class TBlinklabel;
 class TForm2;
 class TLabel;
 class TListBox;
+class TMediaPlayer;
 class TOpenDialog;
 class TTimelabel;
 class TTimer;
@@ -39,6 +42,7 @@ public:
     TLabel* Label4 = nullptr;          // viewer header; its text is the viewer's state
     TTimelabel* Timelabel1 = nullptr;  // the running time; a click opens the popup menu
     TBlinklabel* Blinklabel1 = nullptr; // the reminder text that blinks while the alarm rings
+    TMediaPlayer* MediaPlayer1 = nullptr; // plays the alarm sound; never shown
     QGroupBox* GroupBox1 = nullptr;    // the alarm panel "Set Alarm"
     TLabel* Label1 = nullptr;          // AM/PM key of the panel
     QLineEdit* Edit1 = nullptr;        // alarm hour
@@ -53,21 +57,24 @@ public:
     TListBox* ListBox2 = nullptr;      // the settings list, the in-memory copy of alarm.ini
     TTimer* Timer1 = nullptr;          // one-second alarm tick; its Tag is the armed flag
     QMenu* PopupMenu1 = nullptr;       // opened by a click on the time
-    QAction* SetFont1 = nullptr;
-    QAction* SetAlarm1 = nullptr;
+    QAction* SetFont1 = nullptr;       // popup > Set Font
+    QAction* SetAlarm1 = nullptr;      // popup > Set Alarm
     QMenuBar* MainMenu1 = nullptr;     // the window's menu bar
-    QMenu* File1 = nullptr;
-    QAction* SetAlarm2 = nullptr;
-    QAction* AlarmSound1 = nullptr;
-    QAction* ReasonText1 = nullptr;
-    QAction* SetFont2 = nullptr;
-    QAction* Minimize1 = nullptr;
-    QAction* Exit1 = nullptr;
-    QMenu* Help1 = nullptr;
-    QAction* Help2 = nullptr;
-    QAction* About1 = nullptr;
+    QMenu* File1 = nullptr;            // File
+    QAction* SetAlarm2 = nullptr;      // File > Set Alarm
+    QAction* AlarmSound1 = nullptr;    // File > Alarm Sound
+    QAction* ReasonText1 = nullptr;    // File > Alarm Message
+    QAction* SetFont2 = nullptr;       // File > Set Font
+    QAction* Minimize1 = nullptr;      // File > Minimize
+    QAction* Exit1 = nullptr;          // File > Exit
+    QMenu* Help1 = nullptr;            // Help
+    QAction* Help2 = nullptr;          // Help > Help
+    QAction* About1 = nullptr;         // Help > About
     TOpenDialog* OpenDialog1 = nullptr;   // chooser of the alarm sound
     TsfontDialog* sfontDialog1 = nullptr; // chooser and store of the clock's font
+
+    // The one alarm, over Timer1 (its Tag is the armed flag) and the time text style.
+    std::unique_ptr<AlarmSchedule> Schedule;
 
     // Start-up: every step runs even when an earlier one failed (its error is reported).
     void FormCreate();
@@ -78,7 +85,7 @@ public:
     // sound file and the reminder text from it.
     void LoadAlarmSettings();
     // Replaces one line of the settings list, extending a short list with empty lines up to
-    // it, and saves the list to alarm.ini.
+    // it (and to the sound and reminder lines at least), and saves the list to alarm.ini.
     void PutSettingsLine(int index, const std::string& text);
 
     void Timelabel1Click();
@@ -86,6 +93,25 @@ public:
     void SetFont2Click();
     void Minimize1Click();
     void Exit1Click();
+
+    // The alarm panel.
+    void SetAlarm1Click();
+    void SetAlarm2Click();
+    void Label1Click();
+    void Button1Click();
+    void Edit1Change();
+    void Edit2Change();
+    void Button2Click();
+
+    // File > Alarm Message: the reminder dialog; a confirmed text is stored.
+    void ReasonText1Click();
+    // File > Alarm Sound: the chooser of the wave file played at the ringing.
+    void AlarmSound1Click();
+
+    // The ringing: the due test of each second, "Kill Alarm", and the end of each play-through.
+    void Timer1Timer();
+    void Button3Click();
+    void MediaPlayer1Notify();
 
     void Help2Click();
     void About1Click();
@@ -100,22 +126,8 @@ private:
     void CapClockFontSize();
     void OpenViewer(const std::string& header, const std::string& pageName);
     void LoadViewerPage(const std::string& pageName);
+    void ShowAlarmStatus(bool armed);
 };
-
-// The two forms, set by the entry point through Application->CreateForm.
-extern TForm1* Form1;
-extern TForm2* Form2;
-
-// The folder of the running executable, with its trailing separator; every data file is in it.
-extern std::string AppDir;
-// The wave file played when the alarm rings, and whether it existed when last tested.
-extern std::string AlarmSoundPath;
-extern bool SoundFileOk;
-// The outer size the window is held at; 0 until start-up sets them.
-extern int LockedWidth;
-extern int LockedHeight;
-// The system's time text style, learnt once at start-up.
-extern TimeTextProfile TimeTextStyle;
 
 // The clock's normal width: locks it at 200 and gives the window that width.
 void RestoreClockWidth();

@@ -5,19 +5,20 @@
 #include "app/Timelabel.h"
 #include "app/blnklabel.h"
 #include "app/sfontdlg.h"
+#include "core/AlarmSchedule.h"
 #include "core/FontDescription.h"
 #include "core/StringList.h"
 #include "platform/ErrorBoundary.h"
 #include "platform/FontConversion.h"
 #include "platform/Label.h"
 #include "platform/ListBox.h"
+#include "platform/MediaPlayer.h"
 #include "platform/OpenDialog.h"
 #include "platform/Timer.h"
 #include "platform/UpDown.h"
 
 #include <QAction>
 #include <QGroupBox>
-#include <QIcon>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -50,6 +51,9 @@ QPushButton* MakeButton(QWidget* parent, const char* name, int left, int top, in
 {
     auto* button = Place(new QPushButton(parent), name, left, top, width, height);
     button->setText(QString::fromLatin1(caption));
+    // No button of the program is a default button: Enter and Esc press none.
+    button->setAutoDefault(false);
+    button->setDefault(false);
     return button;
 }
 
@@ -92,7 +96,7 @@ void TForm1::CreateComponents()
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Quelton"));
-    setWindowIcon(QIcon(QStringLiteral(":/quelton.svg")));
+    // The program's icon is the application's, which every window takes.
     // A caption bar without system menu, minimise, maximise or close box.
     SetBorderIcons({});
     SetBounds(237, 107, 262, 193);
@@ -128,6 +132,10 @@ void TForm1::CreateComponents()
     Blinklabel1->hide();
     Blinklabel1->Loaded();
 
+    MediaPlayer1 = new TMediaPlayer(this);
+    MediaPlayer1->setObjectName(QStringLiteral("MediaPlayer1"));
+    MediaPlayer1->OnNotify = [this] { MediaPlayer1Notify(); };
+
     GroupBox1 = Place(new QGroupBox(client), "GroupBox1", 8, 16, 161, 105);
     GroupBox1->setTitle(QStringLiteral("Set Alarm"));
     applyFont(*GroupBox1, LargeFont);
@@ -137,15 +145,22 @@ void TForm1::CreateComponents()
     Label1->SetBackgroundColor(cl3DLight);
     Label1->SetCaption("AM");
 
+    Label1->OnClick = [this] { Label1Click(); };
+
     Edit1 = MakeReadOnlyEdit(GroupBox1, "Edit1", 8, 24);
+    connect(Edit1, &QLineEdit::textChanged, this, guarded([this] { Edit1Change(); }));
     Edit2 = MakeReadOnlyEdit(GroupBox1, "Edit2", 64, 24);
+    connect(Edit2, &QLineEdit::textChanged, this, guarded([this] { Edit2Change(); }));
     UpDown1 = MakeUpDown(GroupBox1, "UpDown1", 41, Edit1, 12);
     UpDown2 = MakeUpDown(GroupBox1, "UpDown2", 97, Edit2, 59);
     // The panel's buttons take the panel's font.
     Button1 = MakeButton(GroupBox1, "Button1", 72, 64, 73, 17, "No Alarm");
+    connect(Button1, &QPushButton::clicked, this, guarded([this](bool) { Button1Click(); }));
     Button2 = MakeButton(GroupBox1, "Button2", 8, 64, 57, 17, "Done");
+    connect(Button2, &QPushButton::clicked, this, guarded([this](bool) { Button2Click(); }));
 
     Button3 = MakeButton(client, "Button3", 112, 0, 73, 25, "Kill Alarm");
+    connect(Button3, &QPushButton::clicked, this, guarded([this](bool) { Button3Click(); }));
     applyFont(*Button3, LargeFont);
     Button3->hide();
 
@@ -169,15 +184,19 @@ void TForm1::CreateComponents()
 
     Timer1 = new TTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setEnabled(false);
-    Timer1->setInterval(1000);
-    Timer1->setTag(0);
+    Timer1->SetEnabled(false);
+    Timer1->SetInterval(1000);
+    Timer1->SetTag(0);
+    Timer1->SetAlignedToWholeSeconds(true); // ticks just after each whole second: rings on time
+    Timer1->SetOnTimer([this] { Timer1Timer(); });
+    Schedule = std::make_unique<AlarmSchedule>(*Timer1, TimeTextStyle);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     SetFont1 = AddItem(PopupMenu1, "SetFont1", "Set Font");
     SetAlarm1 = AddItem(PopupMenu1, "SetAlarm1", "Set Alarm");
     ConnectCommand(SetFont1, &TForm1::SetFont1Click);
+    ConnectCommand(SetAlarm1, &TForm1::SetAlarm1Click);
 
     MainMenu1 = menuBar();
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
@@ -191,15 +210,14 @@ void TForm1::CreateComponents()
     Help1 = AddTopItem(MainMenu1, "Help1", "Help");
     Help2 = AddItem(Help1, "Help2", "Help");
     About1 = AddItem(Help1, "About1", "About");
+    ConnectCommand(SetAlarm2, &TForm1::SetAlarm2Click);
+    ConnectCommand(AlarmSound1, &TForm1::AlarmSound1Click);
+    ConnectCommand(ReasonText1, &TForm1::ReasonText1Click);
     ConnectCommand(SetFont2, &TForm1::SetFont2Click);
     ConnectCommand(Minimize1, &TForm1::Minimize1Click);
     ConnectCommand(Exit1, &TForm1::Exit1Click);
     ConnectCommand(Help2, &TForm1::Help2Click);
     ConnectCommand(About1, &TForm1::About1Click);
-    // Setting the alarm, its sound and its message come with the alarm panel and its dialogs;
-    // until then their items are shown greyed rather than doing nothing.
-    for (QAction* item : {SetAlarm1, SetAlarm2, AlarmSound1, ReasonText1})
-        item->setEnabled(false);
 
     OpenDialog1 = new TOpenDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));

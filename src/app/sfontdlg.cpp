@@ -2,14 +2,13 @@
 // rewritten after each confirmed choice.
 #include "sfontdlg.h"
 
+#include "app/ProgramState.h"
 #include "core/Paths.h"
 #include "core/RecordFile.h"
 #include "platform/Application.h"
 #include "platform/MessageDlg.h"
 
 namespace quelton {
-
-FontFileRecord FontRecord;
 
 TsfontDialog::TsfontDialog(QObject* owner) : TFontDialog(owner), FFilename("font") {}
 

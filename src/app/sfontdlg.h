@@ -44,8 +44,4 @@ private:
     FontDescription FLoadedFont;
 };
 
-// The one font record of the program, shared by every font dialog: a load reads into it, a
-// save fills it from the chosen font, and bytes neither touches keep their values.
-extern FontFileRecord FontRecord;
-
 } // namespace quelton

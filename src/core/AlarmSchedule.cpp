@@ -44,8 +44,8 @@ bool AlarmSchedule::ApplyAlarmFields(const std::string& hourText, const std::str
                                      const std::string& ampmText)
 {
     if (StrToInt(hourText) == 0) {
-        m_timer.setTag(0);
-        m_timer.setEnabled(false);
+        m_timer.SetTag(0);
+        m_timer.SetEnabled(false);
         return false;
     }
 
@@ -58,15 +58,15 @@ bool AlarmSchedule::ApplyAlarmFields(const std::string& hourText, const std::str
 
     m_alarmTime = alarmTime;
     m_alarmMoment = today + alarmTime;
-    m_timer.setTag(1);
-    m_timer.setEnabled(true);
+    m_timer.SetTag(1);
+    m_timer.SetEnabled(true);
     return true;
 }
 
 bool AlarmSchedule::IsAlarmDue() const
 {
     const TDateTime now = Now();
-    return now > m_alarmMoment && m_timer.tag() == 1;
+    return now > m_alarmMoment && m_timer.Tag() == 1;
 }
 
 } // namespace quelton

@@ -8,11 +8,11 @@ namespace quelton {
 class AlarmTimerState {
 public:
     virtual ~AlarmTimerState() = default;
-    virtual int tag() const = 0;
-    virtual void setTag(int tag) = 0;
-    virtual bool isEnabled() const = 0;
+    virtual int Tag() const = 0;
+    virtual void SetTag(int tag) = 0;
+    virtual bool Enabled() const = 0;
     // Setting the value it already has changes nothing (a running timer is not restarted).
-    virtual void setEnabled(bool enabled) = 0;
+    virtual void SetEnabled(bool enabled) = 0;
 };
 
 } // namespace quelton

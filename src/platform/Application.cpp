@@ -1,11 +1,12 @@
 // The application object: title rule, owned forms, message loop, minimise/restore and the
 // default exception report.
-#include "Application.h"
+#include "platform/Application.h"
 
-#include "Dialogs.h"
-#include "FontConversion.h"
-#include "Form.h"
-#include "SystemTimeFormat.h"
+#include "platform/Dialogs.h"
+#include "platform/FontConversion.h"
+#include "platform/Form.h"
+#include "platform/SystemTimeFormat.h"
+#include "platform/TextConversion.h"
 
 #include "core/Paths.h"
 #include "core/StringUtils.h"
@@ -26,6 +27,7 @@ TApplication* Application = nullptr;
 
 namespace {
 
+// The program's icon, built into the program; every window takes the application's icon.
 const char* const IconResource = ":/quelton.svg";
 const char* const DesignFontName = "MS Sans Serif";
 
@@ -73,7 +75,7 @@ void TApplication::Initialize()
         QApplication::setWindowIcon(QIcon(QString::fromLatin1(IconResource)));
 
     if (m_exeName.empty())
-        m_exeName = QCoreApplication::applicationFilePath().toLocal8Bit().toStdString();
+        m_exeName = toBytes(QCoreApplication::applicationFilePath());
 }
 
 void TApplication::adoptForm(std::unique_ptr<TForm> form)
@@ -133,13 +135,18 @@ void TApplication::ShowException(const std::exception& error)
 
 void TApplication::HandleException()
 {
-    // Outside a catch block there is nothing to report (and a bare rethrow would terminate).
-    if (!std::current_exception())
+    ReportException(std::current_exception());
+}
+
+void TApplication::ReportException(const std::exception_ptr& error)
+{
+    // Nothing to report (HandleException called outside a catch block).
+    if (!error)
         return;
     try {
-        throw;
-    } catch (const std::exception& error) {
-        ShowException(error);
+        std::rethrow_exception(error);
+    } catch (const std::exception& escaped) {
+        ShowException(escaped);
     } catch (...) {
         ShowException(std::runtime_error("An unknown error occurred"));
     }

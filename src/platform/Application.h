@@ -2,6 +2,8 @@
 // exception report that every escaped error ends in.
 #pragma once
 
+#include "platform/ErrorBoundary.h"
+
 #include <QObject>
 
 #include <exception>
@@ -18,7 +20,8 @@ class TForm;
 class TApplication : public QObject {
     Q_OBJECT
 public:
-    // Needs a QApplication to exist already. Sets the global Application.
+    // Needs a QApplication to exist already. Sets the global Application and, for its lifetime,
+    // makes its default exception report the one every escaped error ends in.
     TApplication();
     ~TApplication() override; // frees the owned forms, newest first
 
@@ -66,6 +69,8 @@ public:
     void ShowException(const std::exception& error);
     // Reports the exception currently being handled (call from inside a catch block).
     void HandleException();
+    // Reports the given exception: its message when it is a std::exception, else a generic text.
+    void ReportException(const std::exception_ptr& error);
 
 private:
     void adoptForm(std::unique_ptr<TForm> form);
@@ -74,6 +79,7 @@ private:
     std::vector<std::unique_ptr<TForm>> m_forms;
     TForm* m_mainForm = nullptr;
     bool m_terminated = false;
+    ScopedExceptionReporter m_reporter{[this](const std::exception_ptr& error) { ReportException(error); }};
 };
 
 // The one application object of the program; null before it exists.

@@ -1,9 +1,10 @@
 // The dialog seam: the provider in use, its override, and the real Qt dialogs behind it.
-#include "Dialogs.h"
+#include "platform/Dialogs.h"
 
-#include "FontChooser.h"
-#include "ErrorBoundary.h"
-#include "Form.h"
+#include "platform/ErrorBoundary.h"
+#include "platform/FontChooser.h"
+#include "platform/Form.h"
+#include "platform/TextConversion.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -24,16 +25,6 @@ namespace quelton {
 namespace {
 
 DialogProvider* installedProvider = nullptr;
-
-QString fromBytes(const std::string& text)
-{
-    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string toBytes(const QString& text)
-{
-    return text.toLocal8Bit().toStdString();
-}
 
 QMessageBox::Icon toQIcon(MessageIcon icon)
 {
@@ -111,9 +102,9 @@ DialogProviderOverride::~DialogProviderOverride()
 MessageButton QtDialogProvider::messageBox(const MessageBoxRequest& request)
 {
     QMessageBox box;
-    box.setWindowTitle(fromBytes(request.caption));
+    box.setWindowTitle(toQString(request.caption));
     box.setTextFormat(Qt::PlainText);
-    box.setText(fromBytes(request.text));
+    box.setText(toQString(request.text));
     box.setIcon(toQIcon(request.icon));
 
     std::vector<std::pair<QPushButton*, MessageButton>> shown;
@@ -149,14 +140,14 @@ bool QtDialogProvider::chooseFont(FontDescription& font)
 std::optional<std::string> QtDialogProvider::openFile(const OpenFileRequest& request)
 {
     const QString filter =
-        QStringLiteral("%1 (%2)").arg(fromBytes(request.filterName), fromBytes(request.filterPattern));
-    QFileDialog dialog(QApplication::activeWindow(), fromBytes(request.title), fromBytes(request.initialDir),
+        QStringLiteral("%1 (%2)").arg(toQString(request.filterName), toQString(request.filterPattern));
+    QFileDialog dialog(QApplication::activeWindow(), toQString(request.title), toQString(request.initialDir),
                        filter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setDefaultSuffix(fromBytes(request.defaultExt));
+    dialog.setDefaultSuffix(toQString(request.defaultExt));
     if (!request.fileName.empty())
-        dialog.selectFile(fromBytes(request.fileName));
+        dialog.selectFile(toQString(request.fileName));
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();

@@ -1,23 +1,24 @@
 // The error boundary every Qt handler goes through: what escapes a handler is reported, never rethrown.
-#include "ErrorBoundary.h"
-
-#include "Application.h"
+#include "platform/ErrorBoundary.h"
 
 #include <QtGlobal>
 
-#include <exception>
+#include <utility>
 
 namespace quelton {
 
 namespace {
 
-// Without an application object (early start-up, some tests) there is no box to show.
-void warnUnreported() noexcept
+ExceptionReporter installedReporter;
+
+// With no reporter installed (early start-up, after the application has gone) there is no box
+// to show, so the error at least leaves a trace.
+void warnUnreported(const std::exception_ptr& error) noexcept
 {
     try {
-        throw;
-    } catch (const std::exception& error) {
-        qWarning("Unhandled error: %s", error.what());
+        std::rethrow_exception(error);
+    } catch (const std::exception& escaped) {
+        qWarning("Unhandled error: %s", escaped.what());
     } catch (...) {
         qWarning("Unhandled error of unknown type");
     }
@@ -25,17 +26,30 @@ void warnUnreported() noexcept
 
 } // namespace
 
+ScopedExceptionReporter::ScopedExceptionReporter(ExceptionReporter reporter)
+    : m_previous(std::exchange(installedReporter, std::move(reporter)))
+{
+}
+
+ScopedExceptionReporter::~ScopedExceptionReporter()
+{
+    installedReporter = std::move(m_previous);
+}
+
 void runGuarded(const std::function<void()>& handler) noexcept
 {
     try {
         handler();
     } catch (...) {
+        const std::exception_ptr error = std::current_exception();
         // The report itself may fail (a dialog that throws); that must not escape either.
         try {
-            if (Application)
-                Application->HandleException();
+            // A copy: the reporter may run events that install or remove reporters meanwhile.
+            const ExceptionReporter reporter = installedReporter;
+            if (reporter)
+                reporter(error);
             else
-                warnUnreported();
+                warnUnreported(error);
         } catch (...) {
             qWarning("An error occurred while reporting an error");
         }

@@ -1,15 +1,14 @@
 // The font chooser dialog: name, style, size, effects and colour, with a live sample.
-#include "FontChooser.h"
+#include "platform/FontChooser.h"
 
-#include "ErrorBoundary.h"
-#include "FontConversion.h"
+#include "platform/ErrorBoundary.h"
+#include "platform/FontConversion.h"
+#include "platform/TextConversion.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFontComboBox>
-#include <QFontDatabase>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QIcon>
@@ -40,7 +39,7 @@ constexpr int ItalicIndex = 2;
 FontChooser::FontChooser(const FontDescription& initial, QWidget* parent)
     : QDialog(parent)
     , m_font(initial)
-    , m_name(new QFontComboBox(this))
+    , m_name(new QComboBox(this))
     , m_style(new QComboBox(this))
     , m_size(new QSpinBox(this))
     , m_underline(new QCheckBox(tr("&Underline"), this))
@@ -58,11 +57,16 @@ FontChooser::FontChooser(const FontDescription& initial, QWidget* parent)
     m_color->setObjectName(QStringLiteral("color"));
     m_sample->setObjectName(QStringLiteral("sample"));
 
-    const QString name = QString::fromLocal8Bit(initial.name.data(), static_cast<qsizetype>(initial.name.size()));
-    m_name->setCurrentFont(toQFont(initial));
-    // A font this system lacks still shows under its own name, as the user chose it elsewhere.
-    if (!QFontDatabase::hasFamily(name))
-        m_name->setEditText(name);
+    // The font database lists a family once per foundry, tagged; the chooser lists it once,
+    // under the plain name that the next start finds again.
+    m_name->setEditable(true);
+    m_name->setInsertPolicy(QComboBox::NoInsert);
+    m_name->addItems(installedFamilies());
+    const int installed = m_name->findText(installedFamilyFor(initial.name), Qt::MatchFixedString);
+    if (installed >= 0)
+        m_name->setCurrentIndex(installed);
+    else // a font this system lacks still shows under its own name, as the user chose it elsewhere
+        m_name->setEditText(toQString(initial.name));
 
     m_style->addItems({tr("Regular"), tr("Bold"), tr("Italic"), tr("Bold Italic")});
     m_style->setCurrentIndex(((initial.style & FontStyle::Bold) ? BoldIndex : 0) +
@@ -107,7 +111,7 @@ FontChooser::FontChooser(const FontDescription& initial, QWidget* parent)
         m_namePicked = true;
         updateSample();
     });
-    connect(m_name, &QFontComboBox::currentFontChanged, this, namePicked);
+    connect(m_name, &QComboBox::currentIndexChanged, this, namePicked);
     connect(m_name, &QComboBox::editTextChanged, this, namePicked);
     connect(m_style, &QComboBox::currentIndexChanged, this, guarded([this] { updateSample(); }));
     connect(m_size, &QSpinBox::valueChanged, this, guarded([this] { updateSample(); }));
@@ -127,7 +131,7 @@ FontDescription FontChooser::selectedFont() const
     const QString typed = m_name->currentText().trimmed();
     // An empty name would leave the font without one; the earlier name stays.
     if (m_namePicked && !typed.isEmpty())
-        font.name = typed.toLocal8Bit().toStdString();
+        font.name = toBytes(typed);
     font.size = m_size->value();
     font.style = 0;
     if (m_style->currentIndex() & BoldIndex)

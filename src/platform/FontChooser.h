@@ -7,7 +7,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QFontComboBox;
 class QLabel;
 class QPushButton;
 class QSpinBox;
@@ -31,7 +30,7 @@ private:
     // only when the user chooses one.
     FontDescription m_font;
     bool m_namePicked = false;
-    QFontComboBox* m_name;
+    QComboBox* m_name; // the installed families, each once, under the name that finds it again
     QComboBox* m_style; // Regular, Bold, Italic, Bold Italic
     QSpinBox* m_size;
     QCheckBox* m_underline;

@@ -1,10 +1,14 @@
 // Font and colour conversion between the program's values and Qt's.
-#include "FontConversion.h"
+#include "platform/FontConversion.h"
+
+#include "core/FontRecord.h"
+#include "platform/TextConversion.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QSet>
 #include <QWidget>
 
 #include <cstdint>
@@ -73,7 +77,62 @@ int defaultPointSize()
     return QFontInfo(font).pointSize() > 0 ? QFontInfo(font).pointSize() : 9;
 }
 
+// The family part of a listing entry "Family [Foundry]"; other entries as they are.
+QString withoutFoundry(const QString& entry)
+{
+    const qsizetype tag = entry.lastIndexOf(QLatin1String(" ["));
+    if (tag <= 0 || !entry.endsWith(QLatin1Char(']')))
+        return entry;
+    return entry.left(tag);
+}
+
 } // namespace
+
+QStringList familiesWithoutFoundries(const QStringList& listing)
+{
+    QStringList families;
+    QSet<QString> seen;
+    for (const QString& entry : listing) {
+        const QString family = withoutFoundry(entry);
+        const QString key = family.toCaseFolded();
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            families.append(family);
+        }
+    }
+    return families;
+}
+
+QStringList installedFamilies()
+{
+    QStringList listing = QFontDatabase::families();
+    listing.removeIf([](const QString& family) { return QFontDatabase::isPrivateFamily(family); });
+    return familiesWithoutFoundries(listing);
+}
+
+QString installedFamilyFor(const std::string& storedName)
+{
+    const QString name = toQString(storedName);
+    if (QFontDatabase::hasFamily(name))
+        return name;
+    // The listing also holds families that hasFamily denies, such as fontconfig's "Sans Serif".
+    const QStringList families = installedFamilies();
+    for (const QString& family : families) {
+        if (family.compare(name, Qt::CaseInsensitive) == 0)
+            return family;
+    }
+    if (!MayBeCutFontName(storedName))
+        return {};
+    // Files written before names were cut at whole characters may end in part of one.
+    const QString start = toQString(WholeCharacterPrefix(storedName, storedName.size()));
+    if (start.isEmpty())
+        return {};
+    for (const QString& family : families) {
+        if (family.startsWith(start, Qt::CaseInsensitive))
+            return family;
+    }
+    return {};
+}
 
 QString systemSansSerifFamily()
 {
@@ -82,10 +141,10 @@ QString systemSansSerifFamily()
 
 QFont toQFont(const FontDescription& font)
 {
-    const QString name = QString::fromLocal8Bit(font.name.data(), static_cast<qsizetype>(font.name.size()));
+    const QString family = installedFamilyFor(font.name);
     QFont result;
     result.setStyleHint(QFont::SansSerif);
-    result.setFamily(QFontDatabase::hasFamily(name) ? name : systemSansSerifFamily());
+    result.setFamily(family.isEmpty() ? systemSansSerifFamily() : family);
     result.setPointSize(font.size > 0 ? font.size : defaultPointSize());
     result.setBold((font.style & FontStyle::Bold) != 0);
     result.setItalic((font.style & FontStyle::Italic) != 0);

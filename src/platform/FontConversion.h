@@ -6,10 +6,26 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <QStringList>
+
+#include <string>
 
 class QWidget;
 
 namespace quelton {
+
+// The families of a font database listing, each once (the first spelling, whatever the case)
+// and without the " [foundry]" tag the listing adds when a family comes from several foundries:
+// the plain family name is what finds the family again.
+QStringList familiesWithoutFoundries(const QStringList& listing);
+
+// The installed font families as the user chooses among them: each once, without foundry tags.
+QStringList installedFamilies();
+
+// The installed family a stored font name stands for: the family of that name, else, for a
+// name the font record may have cut, the first installed family that begins with it; empty
+// when there is none.
+QString installedFamilyFor(const std::string& storedName);
 
 // Name (fonts the system lacks, such as "MS Sans Serif", fall back to its sans-serif font),
 // size in points (0 = the platform's default height) and style bits.

@@ -4,6 +4,7 @@
 
 #include "platform/ErrorBoundary.h"
 #include "platform/FontConversion.h"
+#include "platform/TextConversion.h"
 #include "platform/Timer.h"
 
 #include <QMouseEvent>
@@ -27,7 +28,7 @@ void TLabel::SetCaption(const std::string& caption)
     if (caption == m_caption)
         return;
     m_caption = caption;
-    setText(QString::fromLocal8Bit(caption));
+    setText(toQString(caption));
     if (m_autoSize)
         adjustSize();
 }
@@ -74,14 +75,16 @@ void TLabel::mouseReleaseEvent(QMouseEvent* event)
         runGuarded(handler);
 }
 
-TTimer* TLabel::StartOwnTimer(int interval, std::function<void()> onTick)
+void TLabel::LoadedWithOwnTimer(int interval, std::function<void()> onTick)
 {
-    auto* timer = new TTimer(this);
-    timer->setObjectName(QStringLiteral("timer"));
-    timer->setInterval(interval);
-    timer->setOnTimer(std::move(onTick));
-    timer->setEnabled(true);
-    return timer;
+    TLabel::Loaded();
+    if (IsDesigning() || m_ownTimer)
+        return;
+    m_ownTimer = new TTimer(this);
+    m_ownTimer->setObjectName(QStringLiteral("timer"));
+    m_ownTimer->SetInterval(interval);
+    m_ownTimer->SetOnTimer(std::move(onTick));
+    m_ownTimer->SetEnabled(true);
 }
 
 } // namespace quelton

@@ -42,9 +42,10 @@ public:
     void SetDesigning(bool designing) { m_designing = designing; }
 
 protected:
-    // Creates, starts and returns a timer owned by the label (object name "timer") that runs
-    // onTick at the given period; for labels that drive themselves once loaded.
-    TTimer* StartOwnTimer(int interval, std::function<void()> onTick);
+    // The Loaded of a label that drives itself: outside design state, starts a timer owned by
+    // the label (object name "timer") that runs onTick at the given period. A label loaded
+    // again keeps the timer it has and starts no second one.
+    void LoadedWithOwnTimer(int interval, std::function<void()> onTick);
 
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -55,6 +56,7 @@ private:
     bool m_autoSize = true;
     bool m_designing = false;
     bool m_leftPressed = false;
+    TTimer* m_ownTimer = nullptr; // owned by the label as its child
 };
 
 } // namespace quelton

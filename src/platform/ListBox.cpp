@@ -3,6 +3,7 @@
 #include "platform/ListBox.h"
 
 #include "platform/ErrorBoundary.h"
+#include "platform/TextConversion.h"
 
 #include <QListWidgetItem>
 #include <QMouseEvent>
@@ -68,7 +69,7 @@ void TListBox::Put(int index, const std::string& text)
 {
     m_items.put(index, text);
     if (QListWidgetItem* row = item(index))
-        row->setText(QString::fromLocal8Bit(text));
+        row->setText(toQString(text));
     else
         showItems(); // rows changed behind the list's back: show the list again
 }
@@ -109,7 +110,7 @@ void TListBox::showItems()
 {
     clear();
     for (const std::string& line : m_items.lines())
-        addItem(QString::fromLocal8Bit(line));
+        addItem(toQString(line));
 }
 
 } // namespace quelton

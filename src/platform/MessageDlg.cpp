@@ -1,8 +1,9 @@
 // The program's own message boxes over the dialog seam.
-#include "MessageDlg.h"
+#include "platform/MessageDlg.h"
 
-#include "Application.h"
-#include "Dialogs.h"
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "platform/TextConversion.h"
 
 #include <QCoreApplication>
 
@@ -29,7 +30,7 @@ std::string captionOf(TMsgDlgType type)
     }
     if (Application)
         return Application->Title();
-    return TApplication::TitleFromExeName(QCoreApplication::applicationFilePath().toLocal8Bit().toStdString());
+    return TApplication::TitleFromExeName(toBytes(QCoreApplication::applicationFilePath()));
 }
 
 MessageIcon iconOf(TMsgDlgType type)

@@ -1,7 +1,7 @@
 // The open-file dialog component over the dialog seam.
-#include "OpenDialog.h"
+#include "platform/OpenDialog.h"
 
-#include "Dialogs.h"
+#include "platform/Dialogs.h"
 
 namespace quelton {
 

@@ -1,5 +1,7 @@
 // Reads the user's long time style from a locale into the core's time-format settings.
-#include "SystemTimeFormat.h"
+#include "platform/SystemTimeFormat.h"
+
+#include "platform/TextConversion.h"
 
 #include <QChar>
 #include <QLocale>
@@ -35,11 +37,6 @@ std::vector<FormatChar> scanFormat(const QString& format)
         chars.push_back({ch, quoted});
     }
     return chars;
-}
-
-std::string toBytes(const QString& text)
-{
-    return text.toLocal8Bit().toStdString();
 }
 
 } // namespace

@@ -1,34 +1,78 @@
-// The program's timer: a coarse QTimer that only runs while enabled, with an interval and a
-// handler, and whose ticks go through the error boundary.
+// The program's timer: a QTimer that only runs while enabled, with an interval and a handler,
+// and whose ticks go through the error boundary. Coarse by default; aligned, a precise
+// single-shot QTimer re-aimed at every tick just after the next whole second of the wall clock.
 #include "platform/Timer.h"
 
 #include "core/Errors.h"
 #include "platform/ErrorBoundary.h"
 
+#include <QPointer>
 #include <QTimer>
 
+#include <chrono>
+
 namespace quelton {
+
+namespace {
+
+// The realtime clock, the one the program's own clock reads the date and time from. The
+// system timer itself runs on the monotonic clock; the aim is what ties the two together.
+std::int64_t wallClockMsecs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// Rounds towards minus infinity, so that a clock before the epoch aims the same way.
+std::int64_t floorToMultiple(std::int64_t value, std::int64_t step)
+{
+    std::int64_t quotient = value / step;
+    if (value % step != 0 && value < 0)
+        --quotient;
+    return quotient * step;
+}
+
+} // namespace
+
+AlignedAim AimAfterNextBoundary(std::int64_t nowMsecs, int periodMsecs)
+{
+    const std::int64_t boundary = floorToMultiple(nowMsecs, periodMsecs) + periodMsecs;
+    return {boundary, static_cast<int>(boundary + AlignedTickLagMsecs - nowMsecs)};
+}
+
+AlignedTimeout OnAlignedTimeout(std::int64_t nowMsecs, std::int64_t boundaryMsecs,
+                                int periodMsecs)
+{
+    const std::int64_t early = boundaryMsecs - nowMsecs;
+    if (early > 0 && early < periodMsecs)
+        return {false, {boundaryMsecs, static_cast<int>(early + AlignedTickLagMsecs)}};
+    return {true, AimAfterNextBoundary(nowMsecs, periodMsecs)};
+}
 
 TTimer::TTimer(QObject* owner) : QObject(owner), m_timer(new QTimer(this))
 {
     m_timer->setTimerType(Qt::CoarseTimer);
     m_timer->setInterval(m_interval);
-    connect(m_timer, &QTimer::timeout, this, &TTimer::trigger);
+    connect(m_timer, &QTimer::timeout, this, &TTimer::onSystemTimeout);
 }
 
 TTimer::~TTimer() = default;
 
-void TTimer::setInterval(int msec)
+void TTimer::SetInterval(int msec)
 {
     if (msec == m_interval)
         return;
     m_interval = msec;
-    if (msec > 0)
+    if (m_aligned) {
+        // The boundaries follow the period, so a running aligned timer is aimed anew.
+        m_timer->stop();
+    } else if (msec > 0) {
         m_timer->setInterval(msec); // restarts a running timer with the new period
+    }
     update();
 }
 
-void TTimer::setEnabled(bool enabled)
+void TTimer::SetEnabled(bool enabled)
 {
     if (enabled == m_enabled)
         return;
@@ -36,13 +80,26 @@ void TTimer::setEnabled(bool enabled)
     update();
 }
 
-void TTimer::setOnTimer(std::function<void()> handler)
+void TTimer::SetAlignedToWholeSeconds(bool aligned)
+{
+    if (aligned == m_aligned)
+        return;
+    m_aligned = aligned;
+    m_timer->stop();
+    m_timer->setTimerType(aligned ? Qt::PreciseTimer : Qt::CoarseTimer);
+    m_timer->setSingleShot(aligned);
+    if (!aligned && m_interval > 0)
+        m_timer->setInterval(m_interval); // aligned aims left their delay there
+    update();
+}
+
+void TTimer::SetOnTimer(std::function<void()> handler)
 {
     m_onTimer = std::move(handler);
     update();
 }
 
-void TTimer::trigger()
+void TTimer::Trigger()
 {
     // A copy, so that a handler which replaces the timer's handler does not destroy itself.
     const std::function<void()> handler = m_onTimer;
@@ -50,9 +107,30 @@ void TTimer::trigger()
         runGuarded(handler);
 }
 
-bool TTimer::isRunning() const
+bool TTimer::IsRunning() const
 {
     return m_timer->isActive();
+}
+
+void TTimer::onSystemTimeout()
+{
+    if (!m_aligned) {
+        Trigger();
+        return;
+    }
+    const AlignedTimeout timeout = OnAlignedTimeout(wallClockMsecs(), m_boundary, m_interval);
+    // Aimed again before the handler runs, so a handler that stops the timer stops it for good.
+    m_boundary = timeout.next.boundaryMsecs;
+    m_timer->start(timeout.next.delayMsecs);
+    // A handler that runs a nested event loop (a modal report) is not entered again from it;
+    // those seconds pass without a tick, as with Qt's own repeating timers.
+    if (!timeout.tick || m_ticking)
+        return;
+    const QPointer<TTimer> alive(this); // the handler may close what owns this timer
+    m_ticking = true;
+    Trigger();
+    if (alive)
+        m_ticking = false;
 }
 
 void TTimer::update()
@@ -64,13 +142,24 @@ void TTimer::update()
     }
     if (m_timer->isActive())
         return;
-    m_timer->start();
+    startSystemTimer();
     // Qt marks the timer active even when no system timer was given (id 0).
     if (m_timer->timerId() <= 0) {
         m_timer->stop();
         m_enabled = false; // what it reports must match what it does
         throw Exception("Not enough timers available");
     }
+}
+
+void TTimer::startSystemTimer()
+{
+    if (!m_aligned) {
+        m_timer->start();
+        return;
+    }
+    const AlignedAim aim = AimAfterNextBoundary(wallClockMsecs(), m_interval);
+    m_boundary = aim.boundaryMsecs;
+    m_timer->start(aim.delayMsecs);
 }
 
 } // namespace quelton

@@ -6,6 +6,7 @@
 #include "core/Errors.h"
 #include "core/StringList.h"
 #include "platform/ListBox.h"
+#include "platform/TextConversion.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -107,9 +108,9 @@ TEST_P(LoadAlarmSettings, TakesTheSoundAndTheReminderAndOpensUsable)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, LoadAlarmSettings, ::testing::ValuesIn(LoadCases),
-                         [](const auto& info) {
+                         [](const auto& loadCase) {
                              std::string name;
-                             for (char ch : std::string(info.param.name))
+                             for (char ch : std::string(loadCase.param.name))
                                  if (std::isalnum(static_cast<unsigned char>(ch)))
                                      name += ch;
                              return name;
@@ -147,7 +148,7 @@ TEST_F(AlarmSettingsFile, ReportsASettingsFileThatCannotBeCreated)
 {
     WriteFontFile(ReadyFont);
     WriteFile("alarm.wav", "RIFF");
-    ASSERT_TRUE(QDir().mkdir(QString::fromLocal8Bit(Dir + "alarm.ini")));
+    ASSERT_TRUE(QDir().mkdir(toQString(Dir + "alarm.ini")));
     Dialogs.answerMessage(MessageButton::OK);
 
     TForm1& form = Start();
@@ -226,7 +227,7 @@ TEST_F(AlarmSettingsFile, AFailedSaveKeepsTheLineForTheNextSave)
     WriteReadyFiles();
     Start();
     ASSERT_EQ(std::remove((Dir + "alarm.ini").c_str()), 0);
-    ASSERT_TRUE(QDir().mkdir(QString::fromLocal8Bit(Dir + "alarm.ini")));
+    ASSERT_TRUE(QDir().mkdir(toQString(Dir + "alarm.ini")));
 
     try {
         Form1->PutSettingsLine(1, "Tea ");
@@ -236,7 +237,7 @@ TEST_F(AlarmSettingsFile, AFailedSaveKeepsTheLineForTheNextSave)
     }
     EXPECT_EQ(Form1->ListBox2->Items().strings(1), "Tea ");
 
-    ASSERT_TRUE(QDir().rmdir(QString::fromLocal8Bit(Dir + "alarm.ini")));
+    ASSERT_TRUE(QDir().rmdir(toQString(Dir + "alarm.ini")));
     Form1->PutSettingsLine(0, Dir + "alarm.wav");
     EXPECT_EQ(ReadFile("alarm.ini"), Dir + "alarm.wav\r\nTea \r\n~\r\n");
 }

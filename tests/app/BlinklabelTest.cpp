@@ -17,7 +17,7 @@ class BlinklabelTest : public ::testing::Test {
 protected:
     TTimer* timer() const { return label->findChild<TTimer*>(); }
     bool shown() const { return !label->isHidden(); }
-    void tick() const { timer()->trigger(); }
+    void tick() const { timer()->Trigger(); }
 
     QWidget window;
     TBlinklabel* label = new TBlinklabel(&window);
@@ -35,8 +35,8 @@ TEST_F(BlinklabelTest, LoadedStartsItsOwnTimerAtBlinkinterval)
     label->Loaded();
     ASSERT_NE(timer(), nullptr);
     EXPECT_EQ(timer()->parent(), label);
-    EXPECT_EQ(timer()->interval(), 450);
-    EXPECT_TRUE(timer()->isRunning());
+    EXPECT_EQ(timer()->Interval(), 450);
+    EXPECT_TRUE(timer()->IsRunning());
 }
 
 TEST_F(BlinklabelTest, InDesignStateStartsNoTimer)
@@ -52,7 +52,16 @@ TEST_F(BlinklabelTest, IntervalIsTakenWhenLoaded)
     label->Loaded();
     label->SetBlinkinterval(200);
     EXPECT_EQ(label->Blinkinterval(), 200);
-    EXPECT_EQ(timer()->interval(), 1000);
+    EXPECT_EQ(timer()->Interval(), 1000);
+}
+
+TEST_F(BlinklabelTest, LoadedAgainKeepsTheTimerItHas)
+{
+    label->Loaded();
+    label->SetBlinkinterval(1000);
+    label->Loaded();
+    ASSERT_EQ(label->findChildren<TTimer*>().size(), 1);
+    EXPECT_EQ(timer()->Interval(), 450);
 }
 
 TEST_F(BlinklabelTest, BlinkingOnFlipsVisibilityAtEachTick)

@@ -2,6 +2,7 @@
 // test, scripted dialogs, the files the clock reads, and the window started as the program does.
 #pragma once
 
+#include "app/ProgramState.h"
 #include "app/mytime1.h"
 #include "app/sfontdlg.h"
 #include "core/FontDescription.h"
@@ -43,15 +44,7 @@ protected:
     void NewApplication()
     {
         m_application.reset();
-        Form1 = nullptr;
-        Form2 = nullptr;
-        AppDir.clear();
-        AlarmSoundPath.clear();
-        SoundFileOk = false;
-        LockedWidth = 0;
-        LockedHeight = 0;
-        TimeTextStyle = TimeTextProfile{};
-        FontRecord = FontFileRecord{};
+        ResetProgramState();
         m_application = std::make_unique<TApplication>();
         Application->SetExeName(Dir + "quelton");
     }

@@ -190,7 +190,7 @@ TEST_F(FormCreate, TimeLabelShowsTheTimeAfterItsFirstTick)
 
     auto* timer = Form1->Timelabel1->findChild<TTimer*>();
     ASSERT_NE(timer, nullptr);
-    timer->trigger();
+    timer->Trigger();
 
     EXPECT_EQ(Form1->Timelabel1->Caption(), "3:07:45 PM");
 }

@@ -198,9 +198,10 @@ TEST_F(Form1Window, StartsWithTheAlarmQuiet)
 {
     auto* timer = Find<TTimer>("Timer1");
     ASSERT_NE(timer, nullptr);
-    EXPECT_FALSE(timer->isEnabled());
-    EXPECT_EQ(timer->interval(), 1000);
-    EXPECT_EQ(timer->tag(), 0);
+    EXPECT_FALSE(timer->Enabled());
+    EXPECT_EQ(timer->Interval(), 1000);
+    EXPECT_EQ(timer->Tag(), 0);
+    EXPECT_TRUE(timer->AlignedToWholeSeconds());
     EXPECT_TRUE(Find<QPushButton>("Button3")->isHidden());
     EXPECT_TRUE(Find<QWidget>("Blinklabel1")->isHidden());
     EXPECT_EQ(Find<TLabel>("Label2")->Caption(), "Alarm is not set");

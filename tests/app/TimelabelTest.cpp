@@ -52,9 +52,16 @@ TEST_F(TimelabelTest, LoadedStartsItsOwnTimerAt450Ms)
     label->Loaded();
     ASSERT_NE(timer(), nullptr);
     EXPECT_EQ(timer()->parent(), label);
-    EXPECT_EQ(timer()->interval(), 450);
-    EXPECT_TRUE(timer()->isEnabled());
-    EXPECT_TRUE(timer()->isRunning());
+    EXPECT_EQ(timer()->Interval(), 450);
+    EXPECT_TRUE(timer()->Enabled());
+    EXPECT_TRUE(timer()->IsRunning());
+}
+
+TEST_F(TimelabelTest, LoadedAgainStartsNoSecondTimer)
+{
+    label->Loaded();
+    label->Loaded();
+    EXPECT_EQ(label->findChildren<TTimer*>().size(), 1);
 }
 
 TEST_F(TimelabelTest, InDesignStateStartsNoTimerAndKeepsItsCaption)
@@ -71,13 +78,13 @@ TEST_F(TimelabelTest, ShowsDesignCaptionUntilTheFirstTickThenTheClocksTime)
     label->Loaded();
     EXPECT_EQ(label->Caption(), "Timelabel1");
 
-    timer()->trigger();
+    timer()->Trigger();
     EXPECT_EQ(label->Caption(), "3:07:45 PM");
     EXPECT_EQ(label->text().toStdString(), "3:07:45 PM");
 
     // Each tick reads the clock anew.
     clock->advanceSeconds(1);
-    timer()->trigger();
+    timer()->Trigger();
     EXPECT_EQ(label->Caption(), "3:07:46 PM");
 }
 
@@ -90,7 +97,7 @@ TEST_F(TimelabelTest, UsesTheTimeFormatInForce)
     TimeFormatOverride local(twentyFour);
     clock->setTimeOfDay(9, 5, 7);
     label->Loaded();
-    timer()->trigger();
+    timer()->Trigger();
     EXPECT_EQ(label->Caption(), "09.05.07");
 }
 
@@ -102,21 +109,21 @@ TEST_F(TimelabelTest, RepaintsOnlyWhenTheShownTextChanges)
     window.resize(200, 60);
     window.show();
     label->Loaded();
-    timer()->trigger();
+    timer()->Trigger();
     flushEvents();
     ASSERT_EQ(label->Caption(), "3:07 PM");
 
     testing::PaintCounter counter(label);
     clock->advanceMsecs(450);
-    timer()->trigger();
+    timer()->Trigger();
     clock->advanceSeconds(30);
-    timer()->trigger();
+    timer()->Trigger();
     flushEvents();
     EXPECT_EQ(label->Caption(), "3:07 PM");
     EXPECT_EQ(counter.paints(), 0);
 
     clock->advanceSeconds(30);
-    timer()->trigger();
+    timer()->Trigger();
     flushEvents();
     EXPECT_EQ(label->Caption(), "3:08 PM");
     EXPECT_GT(counter.paints(), 0);

@@ -2,9 +2,11 @@
 // confirmed choice, and how the file name is composed.
 #include "app/sfontdlg.h"
 
+#include "app/ProgramState.h"
 #include "core/Errors.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
+#include "platform/TextConversion.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
 
@@ -66,7 +68,7 @@ protected:
     SfontDialogTest()
     {
         app.SetExeName(folder() + "quelton");
-        FontRecord = FontFileRecord{};
+        ResetProgramState();
     }
 
     std::string folder() const { return m_folder.withSeparator(); }
@@ -324,7 +326,7 @@ TEST_F(SfontDialogTest, SavesKeepTheBytesTheyDoNotOwn)
 TEST_F(SfontDialogTest, BuildFontFileNameNormalisesNameAndFolder)
 {
     const std::string fonts = folder() + "fonts";
-    ASSERT_TRUE(QDir().mkdir(QString::fromLocal8Bit(fonts.c_str())));
+    ASSERT_TRUE(QDir().mkdir(toQString(fonts)));
     writeBytes(folder() + "plain", {});
     struct Case {
         const char* filename;

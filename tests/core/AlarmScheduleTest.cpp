@@ -23,10 +23,10 @@ using testing::ScopedFakeClock;
 // re-arming that stops and starts the timer again shows.
 class FakeAlarmTimer final : public AlarmTimerState {
 public:
-    int tag() const override { return m_tag; }
-    void setTag(int tag) override { m_tag = tag; }
-    bool isEnabled() const override { return m_enabled; }
-    void setEnabled(bool enabled) override
+    int Tag() const override { return m_tag; }
+    void SetTag(int tag) override { m_tag = tag; }
+    bool Enabled() const override { return m_enabled; }
+    void SetEnabled(bool enabled) override
     {
         if (enabled == m_enabled)
             return;
@@ -92,7 +92,7 @@ protected:
 
     ScheduleState state() const
     {
-        return {timer.tag(), timer.isEnabled(), timer.starts(), schedule.AlarmTime(),
+        return {timer.Tag(), timer.Enabled(), timer.starts(), schedule.AlarmTime(),
                 schedule.AlarmMoment()};
     }
 
@@ -138,8 +138,8 @@ TEST_F(ApplyAlarmFields, ArmsForTodayAtTheAlarmsHourAndMinute)
 {
     clock->setTimeOfDay(15, 0, 45, 123);
     EXPECT_TRUE(schedule.ApplyAlarmFields("04", "30", "PM"));
-    EXPECT_EQ(timer.tag(), 1);
-    EXPECT_TRUE(timer.isEnabled());
+    EXPECT_EQ(timer.Tag(), 1);
+    EXPECT_TRUE(timer.Enabled());
     EXPECT_EQ(timer.starts(), 1);
     EXPECT_DOUBLE_EQ(schedule.AlarmTime(), EncodeTime(16, 30, 0, 0));
     EXPECT_DOUBLE_EQ(schedule.AlarmMoment(), Today(16, 30));
@@ -158,7 +158,7 @@ TEST_F(ApplyAlarmFields, ConvertsTheAlarmInTheSystemsStyle)
         {{"11", "59", "PM"}, 23, 59},
     };
     for (const auto& settings : {englishUs(), german()}) {
-        const TimeFormatOverride format(settings);
+        const TimeFormatOverride systemFormat(settings);
         const TimeTextProfile systemProfile = DetectTimeTextProfile(TimeToStr(Now()));
         SCOPED_TRACE("style of \"" + TimeToStr(Now()) + "\"");
         FakeAlarmTimer styleTimer;
@@ -188,8 +188,8 @@ TEST_F(ApplyAlarmFields, HourZeroDisarmsAndKeepsTheTimes)
         const TDateTime moment = schedule.AlarmMoment();
 
         EXPECT_FALSE(arm(schedule, c));
-        EXPECT_EQ(timer.tag(), 0);
-        EXPECT_FALSE(timer.isEnabled());
+        EXPECT_EQ(timer.Tag(), 0);
+        EXPECT_FALSE(timer.Enabled());
         EXPECT_EQ(schedule.AlarmTime(), time);
         EXPECT_EQ(schedule.AlarmMoment(), moment);
 
@@ -206,8 +206,8 @@ TEST_F(ApplyAlarmFields, ReArmingReplacesTheTimesWithoutRestartingTheTimer)
 
     clock->advanceMinutes(1);
     EXPECT_TRUE(schedule.ApplyAlarmFields("06", "45", "AM"));
-    EXPECT_EQ(timer.tag(), 1);
-    EXPECT_TRUE(timer.isEnabled());
+    EXPECT_EQ(timer.Tag(), 1);
+    EXPECT_TRUE(timer.Enabled());
     EXPECT_EQ(timer.starts(), 1);
     EXPECT_DOUBLE_EQ(schedule.AlarmTime(), EncodeTime(6, 45, 0, 0));
     EXPECT_DOUBLE_EQ(schedule.AlarmMoment(), Today(6, 45));
@@ -227,10 +227,10 @@ TEST_F(ApplyAlarmFields, ArmingAfterRingingSetsTheFlagAgain)
     ASSERT_TRUE(schedule.ApplyAlarmFields("07", "01", "AM"));
     clock->advanceMinutes(2);
     ASSERT_TRUE(schedule.IsAlarmDue());
-    timer.setTag(0);
+    timer.SetTag(0);
 
     EXPECT_TRUE(schedule.ApplyAlarmFields("07", "30", "AM"));
-    EXPECT_EQ(timer.tag(), 1);
+    EXPECT_EQ(timer.Tag(), 1);
     EXPECT_EQ(timer.starts(), 1);
     EXPECT_FALSE(schedule.IsAlarmDue());
     clock->setTimeOfDay(7, 30, 1);
@@ -295,8 +295,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "'1930 ' is not a valid time"},
         FailedArming{"HourNotANumber", {":", 2}, "7a", "30", "PM",
                      "'7a' is not a valid integer value"}),
-    [](const ::testing::TestParamInfo<FailedArming>& info) {
-        return std::string(info.param.name);
+    [](const ::testing::TestParamInfo<FailedArming>& arming) {
+        return std::string(arming.param.name);
     });
 
 class IsAlarmDue : public AlarmFixture {};
@@ -321,9 +321,9 @@ TEST_F(IsAlarmDue, NeverWhileNotArmed)
     clock->setTimeOfDay(7, 0);
     ASSERT_TRUE(schedule.ApplyAlarmFields("07", "30", "AM"));
     clock->setTimeOfDay(8, 0);
-    timer.setTag(2);
+    timer.SetTag(2);
     EXPECT_FALSE(schedule.IsAlarmDue());
-    timer.setTag(1);
+    timer.SetTag(1);
     EXPECT_TRUE(schedule.IsAlarmDue());
 }
 
@@ -335,14 +335,14 @@ TEST_F(IsAlarmDue, NeverAgainAfterRinging)
     ASSERT_TRUE(schedule.IsAlarmDue());
 
     // Ringing clears the flag and leaves the timer running.
-    timer.setTag(0);
+    timer.SetTag(0);
     for (int tick = 0; tick < 3; ++tick) {
         clock->advanceSeconds(1);
         EXPECT_FALSE(schedule.IsAlarmDue());
     }
     clock->advanceMinutes(24 * 60);
     EXPECT_FALSE(schedule.IsAlarmDue());
-    EXPECT_TRUE(timer.isEnabled());
+    EXPECT_TRUE(timer.Enabled());
 }
 
 TEST_F(IsAlarmDue, AtTheNextTickWhenTheAlarmTimeHasBegunOrPassed)

@@ -91,15 +91,85 @@ TEST(FontFileRecordFillFrom, LeavesStaleNameBytesAndReservedByte)
     EXPECT_EQ(nameBytes(record, 5), "Arial");
 }
 
-TEST(FontFileRecordFillFrom, CutsNamesLongerThan31)
+// Names in UTF-8: a cut that would split a character leaves the whole character out.
+TEST(FontFileRecordFillFrom, CutsLongNamesAtAWholeCharacter)
 {
-    const std::string longName = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghij"; // 36 characters
-    FontFileRecord record;
-    record.fillFrom({longName, 0x1234, 0, 0});
-    EXPECT_EQ(record.bytes()[0], 31);
-    EXPECT_EQ(nameBytes(record, 31), longName.substr(0, 31));
-    EXPECT_EQ(record.bytes()[32], 0x34) << "the name must not run into the size";
-    EXPECT_EQ(record.bytes()[33], 0x12);
+    const std::string japanese = "クエルトン時計用角ゴシック体見本"; // 16 characters of 3 bytes
+    const std::string emoji = "\xF0\x9F\x98\x80";                  // one character of 4 bytes
+    struct Case {
+        const char* label;
+        std::string name;
+        std::size_t kept; // bytes stored
+    };
+    const Case cases[] = {
+        {"36 ASCII characters", "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghij", 31},
+        {"31 ASCII characters", std::string(31, 'n'), 31},
+        {"2-byte character across the limit", std::string(30, 'n') + "\xC3\xA9", 30},
+        {"2-byte character at the end of 31 bytes", std::string(29, 'n') + "\xC3\xA9", 31},
+        {"Japanese, the limit inside the 11th character", japanese, 30},
+        {"Japanese after 1 ASCII, the limit between characters", "Q" + japanese, 31},
+        {"Japanese after 2 ASCII, 2 bytes of a character over", "QQ" + japanese, 29},
+        {"4-byte character, only its first byte fits", std::string(30, 'n') + emoji, 30},
+        {"4-byte character, 3 of its bytes fit", std::string(28, 'n') + emoji, 28},
+        {"4-byte character ending at byte 31", std::string(27, 'n') + emoji, 31},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        FontFileRecord record;
+        record.bytes().fill('x');
+        record.fillFrom({c.name, 0x1234, 0, 0});
+        EXPECT_EQ(record.bytes()[0], c.kept);
+        EXPECT_EQ(nameBytes(record, c.kept), c.name.substr(0, c.kept));
+        // The bytes after a cut name keep what the record held, as after any shorter name.
+        EXPECT_EQ(nameBytes(record, 31).substr(c.kept), std::string(31 - c.kept, 'x'));
+        EXPECT_EQ(record.bytes()[32], 0x34) << "the name must not run into the size";
+        EXPECT_EQ(record.bytes()[33], 0x12);
+
+        FontDescription back;
+        record.applyTo(back);
+        EXPECT_EQ(back.name, c.name.substr(0, c.kept));
+    }
+}
+
+TEST(WholeCharacterPrefix, DropsOnlyACharacterThatLacksBytes)
+{
+    const std::string ku = "\xE3\x82\xAF"; // ク
+    struct Case {
+        const char* label;
+        std::string text;
+        std::size_t maxBytes;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"short ASCII", "abc", 31, "abc"},
+        {"empty", "", 31, ""},
+        {"ASCII cut", "abcdef", 4, "abcd"},
+        {"limit inside a character", "a" + ku + ku, 5, "a" + ku},
+        {"limit after a character", "a" + ku + ku, 4, "a" + ku},
+        {"lead byte alone at the end", ku + "\xE3", 31, ku},
+        {"two of three bytes at the end", ku + "\xE3\x82", 31, ku},
+        {"four-byte character whole", "\xF0\x9F\x98\x80", 4, "\xF0\x9F\x98\x80"},
+        {"continuation bytes without a lead are kept", "ab\x80\x80\x80\x80", 31, "ab\x80\x80\x80\x80"},
+        {"a lone continuation byte is kept", "\xBD", 31, "\xBD"},
+        {"a byte that begins no character is kept", "ab\xFF", 31, "ab\xFF"},
+        {"ASCII followed by stray continuation bytes is kept", "a\xA9", 31, "a\xA9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(quelton::WholeCharacterPrefix(c.text, c.maxBytes), c.expected);
+    }
+}
+
+TEST(MayBeCutFontName, OnlyNamesThatFillTheFieldToWithinOneCharacter)
+{
+    const struct {
+        std::size_t length;
+        bool mayBeCut;
+    } cases[] = {{0, false}, {13, false}, {27, false}, {28, true}, {30, true}, {31, true}, {32, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        EXPECT_EQ(quelton::MayBeCutFontName(std::string(c.length, 'n')), c.mayBeCut);
+    }
 }
 
 TEST(FontFileRecordApplyTo, ReadsNameSizeStyleAndColour)

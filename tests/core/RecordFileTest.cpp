@@ -261,11 +261,11 @@ TEST_F(RecordFileTest, CreateWithoutWriteAccessIsAccessDeniedAndKeepsOldFile)
     fs::permissions(path("open/font.#"), fs::perms(0644));
     const bool ownerIsSomeoneElse = ::geteuid() == 0;
 
-    for (const auto& folder : {std::string("locked"), std::string("open")}) {
-        SCOPED_TRACE(folder);
-        if (folder == "open" && !ownerIsSomeoneElse)
+    for (const auto& place : {std::string("locked"), std::string("open")}) {
+        SCOPED_TRACE(place);
+        if (place == "open" && !ownerIsSomeoneElse)
             continue; // without root every file the test makes is the test user's own
-        const auto file = path(folder + "/font.#");
+        const auto file = path(place + "/font.#");
         const auto createAsNobody = [&] {
             dropPrivilegesIfRoot();
             RecordFile out(RecordSize);
@@ -275,7 +275,7 @@ TEST_F(RecordFileTest, CreateWithoutWriteAccessIsAccessDeniedAndKeepsOldFile)
         };
         EXPECT_EXIT(createAsNobody(), ::testing::ExitedWithCode(0), "");
         EXPECT_EQ(readBytes(file), "old");
-        EXPECT_EQ(folderEntries(path(folder)), std::vector<std::string>{"font.#"});
+        EXPECT_EQ(folderEntries(path(place)), std::vector<std::string>{"font.#"});
     }
 }
 

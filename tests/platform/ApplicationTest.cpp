@@ -4,9 +4,11 @@
 #include "core/Errors.h"
 #include "core/TimeFormat.h"
 #include "platform/Dialogs.h"
+#include "platform/ErrorBoundary.h"
 #include "platform/FontConversion.h"
 #include "platform/Form.h"
 #include "platform/SystemTimeFormat.h"
+#include "platform/TextConversion.h"
 #include "support/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +111,23 @@ TEST_F(ApplicationReport, HandleExceptionOutsideACatchShowsNothing)
 {
     app.HandleException();
     EXPECT_TRUE(dialogs.messages().empty());
+}
+
+TEST(TApplicationErrorBoundary, ErrorsEscapingHandlersEndInItsReportOnlyWhileItLives)
+{
+    ScriptedDialogs dialogs;
+    {
+        TApplication app;
+        app.SetExeName("/usr/bin/quelton");
+        dialogs.answerMessage(MessageButton::OK);
+        runGuarded([] { throw EFOpenError("Cannot open file /x/alarm.ini"); });
+        ASSERT_EQ(dialogs.messages().size(), 1u);
+        EXPECT_EQ(dialogs.messages()[0].caption, "quelton");
+        EXPECT_EQ(dialogs.messages()[0].text, "Cannot open file /x/alarm.ini.");
+        EXPECT_EQ(dialogs.messages()[0].icon, MessageIcon::Error);
+    }
+    runGuarded([] { throw std::runtime_error("after the application"); });
+    EXPECT_EQ(dialogs.messages().size(), 1u);
 }
 
 // A form that notes its own destruction, to see the order the application frees forms in.
@@ -233,7 +252,7 @@ TEST(TApplicationInitialize, ReadsSystemTimeStyleAndSetsUpFontsAndExeName)
 
     // Qt keeps substitutes in lower case.
     EXPECT_EQ(QFont::substitute("MS Sans Serif").toStdString(), systemSansSerifFamily().toLower().toStdString());
-    EXPECT_EQ(app.ExeName(), QCoreApplication::applicationFilePath().toLocal8Bit().toStdString());
+    EXPECT_EQ(app.ExeName(), toBytes(QCoreApplication::applicationFilePath()));
 }
 
 TEST(TApplicationInitialize, KeepsAnExeNameSetBefore)

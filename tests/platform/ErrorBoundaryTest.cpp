@@ -1,30 +1,66 @@
-// Tests of the error boundary: nothing a handler throws gets past it, and it is reported once.
+// Tests of the error boundary on its own: nothing a handler throws gets past it, and it goes to
+// the reporter installed, or to the warning output when there is none.
 #include "platform/ErrorBoundary.h"
 
 #include "core/Errors.h"
-#include "platform/Application.h"
-#include "platform/Dialogs.h"
-#include "support/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
 
 #include <QEventLoop>
 #include <QSpinBox>
+#include <QString>
 #include <QTimer>
+#include <QtGlobal>
 
+#include <exception>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace quelton {
 namespace {
 
-using testing::ScriptedDialogs;
+// What an exception says: its message, or "?" for one of another type.
+std::string describe(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& escaped) {
+        return escaped.what();
+    } catch (...) {
+        return "?";
+    }
+}
 
+// A reporter that notes what reaches it, installed for the test's lifetime.
 class RunGuarded : public ::testing::Test {
 protected:
-    RunGuarded() { app.SetExeName("/usr/bin/quelton"); }
+    std::vector<std::string> reported;
+    ScopedExceptionReporter reporter{[this](const std::exception_ptr& error) { reported.push_back(describe(error)); }};
+};
 
-    ScriptedDialogs dialogs;
-    TApplication app;
+// Collects Qt's warning output for its lifetime.
+class WarningCapture {
+public:
+    WarningCapture() : m_previous(qInstallMessageHandler(&WarningCapture::collect)) { lines().clear(); }
+    ~WarningCapture() { qInstallMessageHandler(m_previous); }
+    WarningCapture(const WarningCapture&) = delete;
+    WarningCapture& operator=(const WarningCapture&) = delete;
+
+    static std::vector<std::string>& lines()
+    {
+        static std::vector<std::string> collected;
+        return collected;
+    }
+
+private:
+    static void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
+    {
+        if (type == QtWarningMsg)
+            lines().push_back(message.toStdString());
+    }
+
+    QtMessageHandler m_previous;
 };
 
 TEST_F(RunGuarded, RunsTheHandlerAndReportsNothingWhenItSucceeds)
@@ -32,49 +68,50 @@ TEST_F(RunGuarded, RunsTheHandlerAndReportsNothingWhenItSucceeds)
     int calls = 0;
     runGuarded([&calls] { ++calls; });
     EXPECT_EQ(calls, 1);
-    EXPECT_TRUE(dialogs.messages().empty());
+    EXPECT_TRUE(reported.empty());
 }
 
-TEST_F(RunGuarded, ReportsAnEscapedErrorThroughTheDefaultReport)
+TEST_F(RunGuarded, HandsEachEscapedErrorToTheReporterOnce)
 {
-    dialogs.answerMessage(MessageButton::OK);
     runGuarded([] { throw EFOpenError("Cannot open file /x/alarm.ini"); });
-    ASSERT_EQ(dialogs.messages().size(), 1u);
-    EXPECT_EQ(dialogs.messages()[0].caption, "quelton");
-    EXPECT_EQ(dialogs.messages()[0].text, "Cannot open file /x/alarm.ini.");
-    EXPECT_EQ(dialogs.messages()[0].icon, MessageIcon::Error);
-}
-
-TEST_F(RunGuarded, ReportsAnExceptionOfUnknownTypeWithAGenericText)
-{
-    dialogs.answerMessage(MessageButton::OK);
     runGuarded([] { throw 7; });
-    ASSERT_EQ(dialogs.messages().size(), 1u);
-    EXPECT_EQ(dialogs.messages()[0].text, "An unknown error occurred.");
+    EXPECT_EQ(reported, (std::vector<std::string>{"Cannot open file /x/alarm.ini", "?"}));
 }
 
-TEST_F(RunGuarded, AnErrorWhileReportingDoesNotEscape)
+TEST_F(RunGuarded, AnErrorWhileReportingDoesNotEscapeAndLeavesATrace)
 {
-    dialogs.answerMessageWith([](const MessageBoxRequest&) -> MessageButton {
+    const WarningCapture warnings;
+    const ScopedExceptionReporter failing([](const std::exception_ptr&) {
         throw std::runtime_error("the box itself failed");
     });
     runGuarded([] { throw std::runtime_error("first"); });
-    ASSERT_EQ(dialogs.messages().size(), 1u);
-    EXPECT_EQ(dialogs.messages()[0].text, "first.");
+    EXPECT_EQ(WarningCapture::lines(), std::vector<std::string>{"An error occurred while reporting an error"});
 }
 
-TEST(RunGuardedWithoutApplication, SwallowsTheErrorAndShowsNoBox)
+TEST_F(RunGuarded, AReporterInstalledLaterServesUntilItGoesThenThePreviousOneAgain)
 {
-    ScriptedDialogs dialogs;
-    ASSERT_EQ(Application, nullptr);
+    std::vector<std::string> inner;
+    {
+        const ScopedExceptionReporter nested(
+            [&inner](const std::exception_ptr& error) { inner.push_back(describe(error)); });
+        runGuarded([] { throw std::runtime_error("while nested"); });
+    }
+    runGuarded([] { throw std::runtime_error("after"); });
+    EXPECT_EQ(inner, std::vector<std::string>{"while nested"});
+    EXPECT_EQ(reported, std::vector<std::string>{"after"});
+}
+
+TEST(RunGuardedWithoutReporter, SwallowsTheErrorAndWritesAWarning)
+{
+    const WarningCapture warnings;
     runGuarded([] { throw std::runtime_error("nobody to tell"); });
     runGuarded([] { throw 1; });
-    EXPECT_TRUE(dialogs.messages().empty());
+    EXPECT_EQ(WarningCapture::lines(),
+              (std::vector<std::string>{"Unhandled error: nobody to tell", "Unhandled error of unknown type"}));
 }
 
 TEST_F(RunGuarded, ErrorFromAQtSignalDoesNotLeaveTheEventLoop)
 {
-    dialogs.answerMessage(MessageButton::OK);
     QEventLoop loop;
     bool ranAfter = false;
     QTimer::singleShot(0, &loop, guarded([] { throw std::runtime_error("from a timer"); }));
@@ -84,8 +121,7 @@ TEST_F(RunGuarded, ErrorFromAQtSignalDoesNotLeaveTheEventLoop)
     });
     EXPECT_EQ(loop.exec(), 0);
     EXPECT_TRUE(ranAfter);
-    ASSERT_EQ(dialogs.messages().size(), 1u);
-    EXPECT_EQ(dialogs.messages()[0].text, "from a timer.");
+    EXPECT_EQ(reported, std::vector<std::string>{"from a timer"});
 }
 
 TEST_F(RunGuarded, GuardedPassesSignalArgumentsOrDropsThemForAHandlerWithout)

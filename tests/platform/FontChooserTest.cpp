@@ -2,7 +2,10 @@
 #include "platform/FontChooser.h"
 
 #include "platform/Dialogs.h"
+#include "platform/FontConversion.h"
 #include "platform/FontDialog.h"
+#include "platform/TextConversion.h"
+#include "support/RenamedFonts.h"
 #include "support/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +15,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFontComboBox>
-#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -34,8 +36,16 @@ using testing::ScriptedDialogs;
 // Two families this system has, so a pick can be told from the start.
 QString family(int which)
 {
-    const QStringList families = QFontDatabase::families();
+    const QStringList families = installedFamilies();
     return families.value(which % std::max<qsizetype>(1, families.size()));
+}
+
+QStringList listedNames(const QComboBox& names)
+{
+    QStringList listed;
+    for (int row = 0; row < names.count(); ++row)
+        listed.append(names.itemText(row));
+    return listed;
 }
 
 template <class Widget>
@@ -49,16 +59,16 @@ Widget& field(QWidget& dialog, const char* name)
 
 TEST(FontChooser, StartsFromTheGivenFont)
 {
-    const FontDescription start{family(1).toStdString(), 14, FontStyle::Italic | FontStyle::StrikeOut, 0x123456};
+    const FontDescription start{toBytes(family(1)), 14, FontStyle::Italic | FontStyle::StrikeOut, 0x123456};
     FontChooser chooser(start);
 
     EXPECT_EQ(chooser.windowTitle().toStdString(), "Font");
-    EXPECT_EQ(field<QFontComboBox>(chooser, "fontName").currentFont().family(), family(1));
+    EXPECT_EQ(field<QComboBox>(chooser, "fontName").currentText().toStdString(), family(1).toStdString());
     EXPECT_EQ(field<QComboBox>(chooser, "fontStyle").currentText().toStdString(), "Italic");
     EXPECT_EQ(field<QSpinBox>(chooser, "fontSize").value(), 14);
     EXPECT_FALSE(field<QCheckBox>(chooser, "underline").isChecked());
     EXPECT_TRUE(field<QCheckBox>(chooser, "strikeOut").isChecked());
-    EXPECT_EQ(field<QLabel>(chooser, "sample").font().family(), family(1));
+    EXPECT_EQ(field<QLabel>(chooser, "sample").font().family().toStdString(), family(1).toStdString());
     EXPECT_EQ(chooser.selectedFont(), start);
 }
 
@@ -74,7 +84,7 @@ TEST(FontChooser, KeepsValuesTheSystemCannotShowUnlessChanged)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.start.name);
         FontChooser chooser(c.start);
-        EXPECT_EQ(field<QFontComboBox>(chooser, "fontName").currentText().toStdString(), c.start.name);
+        EXPECT_EQ(field<QComboBox>(chooser, "fontName").currentText().toStdString(), c.start.name);
         EXPECT_EQ(chooser.selectedFont(), c.start);
     }
 }
@@ -82,13 +92,14 @@ TEST(FontChooser, KeepsValuesTheSystemCannotShowUnlessChanged)
 TEST(FontChooser, ReturnsTheEditedFields)
 {
     FontChooser chooser(FontDescription{"MS Sans Serif", 8, 0, clWindowText});
-    field<QFontComboBox>(chooser, "fontName").setCurrentFont(QFont(family(0)));
+    QComboBox& names = field<QComboBox>(chooser, "fontName");
+    names.setCurrentIndex(names.findText(family(0)));
     field<QComboBox>(chooser, "fontStyle").setCurrentIndex(3);
     field<QSpinBox>(chooser, "fontSize").setValue(36);
     field<QCheckBox>(chooser, "underline").setChecked(true);
 
     const FontDescription chosen = chooser.selectedFont();
-    EXPECT_EQ(chosen.name, family(0).toStdString());
+    EXPECT_EQ(chosen.name, toBytes(family(0)));
     EXPECT_EQ(chosen.size, 36);
     EXPECT_EQ(chosen.style, FontStyle::Bold | FontStyle::Italic | FontStyle::Underline);
     EXPECT_EQ(chosen.color, clWindowText);
@@ -97,9 +108,47 @@ TEST(FontChooser, ReturnsTheEditedFields)
 
 TEST(FontChooser, EmptyTypedNameKeepsTheEarlierName)
 {
-    FontChooser chooser(FontDescription{family(0).toStdString(), 10, 0, clBlack});
-    field<QFontComboBox>(chooser, "fontName").setEditText("  ");
-    EXPECT_EQ(chooser.selectedFont().name, family(0).toStdString());
+    FontChooser chooser(FontDescription{toBytes(family(0)), 10, 0, clBlack});
+    field<QComboBox>(chooser, "fontName").setEditText(QStringLiteral("  "));
+    EXPECT_EQ(chooser.selectedFont().name, toBytes(family(0)));
+}
+
+// One family from two foundries: the font database lists it twice, with foundry tags.
+TEST(FontChooser, ListsEachFamilyOnceUnderItsPlainName)
+{
+    const QString twin = testing::loadRenamedDejaVuSans(QStringLiteral("Quelton Twin"), QStringLiteral("ONE"));
+    ASSERT_EQ(testing::loadRenamedDejaVuSans(QStringLiteral("Quelton Twin"), QStringLiteral("TWO")), twin);
+
+    FontChooser chooser(FontDescription{"MS Sans Serif", 8, 0, clWindowText});
+    QComboBox& names = field<QComboBox>(chooser, "fontName");
+    const QStringList listed = listedNames(names);
+    EXPECT_EQ(listed.join(QLatin1Char('|')).toStdString(), installedFamilies().join(QLatin1Char('|')).toStdString());
+    EXPECT_EQ(listed.count(twin), 1);
+    EXPECT_TRUE(listed.filter(QLatin1String(" [")).isEmpty()) << listed.join(QLatin1Char(',')).toStdString();
+
+    names.setCurrentIndex(names.findText(twin));
+    EXPECT_EQ(chooser.selectedFont().name, toBytes(twin));
+    EXPECT_TRUE(QFontInfo(field<QLabel>(chooser, "sample").font()).family().startsWith(twin));
+}
+
+// A name the font record cut starts the chooser on its family; a pick gives the whole name.
+TEST(FontChooser, LongNamesStartOnTheirFamilyAndArePickedWhole)
+{
+    for (const QString& longFamily : {testing::longLatinFamily(), testing::longJapaneseFamily()}) {
+        SCOPED_TRACE(longFamily.toStdString());
+        ASSERT_EQ(testing::loadRenamedDejaVuSans(longFamily), longFamily);
+        const FontDescription stored{testing::storedName(longFamily), 12, 0, clBlack};
+
+        FontChooser fromStored(stored);
+        EXPECT_EQ(field<QComboBox>(fromStored, "fontName").currentText().toStdString(), toBytes(longFamily));
+        EXPECT_EQ(fromStored.selectedFont(), stored);
+
+        FontChooser picking(FontDescription{"MS Sans Serif", 8, 0, clWindowText});
+        QComboBox& names = field<QComboBox>(picking, "fontName");
+        ASSERT_GE(names.findText(longFamily), 0);
+        names.setCurrentIndex(names.findText(longFamily));
+        EXPECT_EQ(picking.selectedFont().name, toBytes(longFamily));
+    }
 }
 
 // Answers the modal dialog of this kind that the next step opens, as soon as it runs; closes it

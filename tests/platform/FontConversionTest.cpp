@@ -1,14 +1,20 @@
 // Tests of the font and colour conversion between the program's values and Qt's.
 #include "platform/FontConversion.h"
 
+#include "platform/TextConversion.h"
+#include "support/RenamedFonts.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPalette>
+#include <QSet>
 
 #include <cstdint>
+#include <string>
 
 namespace quelton {
 namespace {
@@ -69,16 +75,100 @@ TEST_F(SystemColors, TopByte0x80TakesThePaletteRoleOfTheIndex)
 
 TEST(ToQFont, KnownFamilyIsUsedAndMissingOneFallsBackToSansSerif)
 {
-    const QString present = QFontDatabase::families().value(0);
+    const QString present = installedFamilies().value(0);
     ASSERT_FALSE(present.isEmpty()) << "no fonts installed";
     FontDescription font;
-    font.name = present.toLocal8Bit().toStdString();
-    EXPECT_EQ(toQFont(font).family(), present);
+    font.name = toBytes(present);
+    EXPECT_EQ(toQFont(font).family().toStdString(), present.toStdString());
 
     for (const char* missing : {"MS Sans Serif", "No Such Font 12345", ""}) {
         SCOPED_TRACE(missing);
         font.name = missing;
-        EXPECT_EQ(toQFont(font).family(), systemSansSerifFamily());
+        EXPECT_EQ(toQFont(font).family().toStdString(), systemSansSerifFamily().toStdString());
+    }
+}
+
+TEST(FamiliesWithoutFoundries, ListsEachFamilyOnceUnderItsPlainName)
+{
+    const QStringList listing{
+        QStringLiteral("DejaVu Sans"),        QStringLiteral("Nimbus Sans [urw]"),
+        QStringLiteral("Nimbus Sans [URW ]"), QStringLiteral("Nimbus Sans [UKWN]"),
+        QStringLiteral("nimbus sans"),        QStringLiteral("C059 [UKWN]"),
+        QStringLiteral("C059 [urw]"),         QStringLiteral("Odd [Name] Sans"),
+        QStringLiteral("Open [Bracket"),      QStringLiteral("[Tag]"),
+    };
+    const QStringList expected{
+        QStringLiteral("DejaVu Sans"),     QStringLiteral("Nimbus Sans"),   QStringLiteral("C059"),
+        QStringLiteral("Odd [Name] Sans"), QStringLiteral("Open [Bracket"), QStringLiteral("[Tag]"),
+    };
+    EXPECT_EQ(familiesWithoutFoundries(listing).join(QLatin1Char('|')).toStdString(),
+              expected.join(QLatin1Char('|')).toStdString());
+    EXPECT_TRUE(familiesWithoutFoundries({}).isEmpty());
+}
+
+// Two copies of one family from two foundries: the font database lists the family twice, tagged.
+TEST(InstalledFamilies, EachOnceWithoutFoundryAndFoundAgainByName)
+{
+    const QString twin = testing::loadRenamedDejaVuSans(QStringLiteral("Quelton Twin"), QStringLiteral("ONE"));
+    ASSERT_EQ(testing::loadRenamedDejaVuSans(QStringLiteral("Quelton Twin"), QStringLiteral("TWO")), twin);
+    ASSERT_EQ(QFontDatabase::families().filter(twin).size(), 2) << "the database lists each foundry";
+
+    const QStringList families = installedFamilies();
+    EXPECT_EQ(families.count(twin), 1);
+    QSet<QString> seen;
+    for (const QString& family : families) {
+        SCOPED_TRACE(family.toStdString());
+        EXPECT_FALSE(family.endsWith(QLatin1Char(']'))) << "a foundry tag";
+        EXPECT_FALSE(seen.contains(family.toCaseFolded())) << "listed twice";
+        seen.insert(family.toCaseFolded());
+        // Stored and read at the next start, the name gives this family again.
+        FontDescription font;
+        font.name = toBytes(family);
+        EXPECT_EQ(toQFont(font).family().toStdString(), family.toStdString());
+    }
+    FontDescription font;
+    font.name = toBytes(twin);
+    EXPECT_TRUE(QFontInfo(toQFont(font)).family().startsWith(twin));
+}
+
+// Names longer than the font record keeps, stored and read back as the font file does.
+TEST(ToQFont, FindsTheFamilyOfANameTheRecordCut)
+{
+    for (const QString& family : {testing::longLatinFamily(), testing::longJapaneseFamily()}) {
+        SCOPED_TRACE(family.toStdString());
+        ASSERT_EQ(testing::loadRenamedDejaVuSans(family), family);
+        FontDescription stored;
+        stored.name = testing::storedName(family);
+        ASSERT_LT(stored.name.size(), toBytes(family).size());
+
+        EXPECT_EQ(installedFamilyFor(stored.name).toStdString(), family.toStdString());
+        EXPECT_EQ(toQFont(stored).family().toStdString(), family.toStdString());
+        EXPECT_EQ(QFontInfo(toQFont(stored)).family().toStdString(), family.toStdString());
+    }
+}
+
+TEST(InstalledFamilyFor, TakesABeginningOnlyFromANameThatMayHaveBeenCut)
+{
+    const std::string latin = toBytes(testing::loadRenamedDejaVuSans(testing::longLatinFamily()));
+    const std::string japanese = toBytes(testing::loadRenamedDejaVuSans(testing::longJapaneseFamily()));
+    struct Case {
+        const char* label;
+        std::string stored;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"the whole name", latin, testing::longLatinFamily()},
+        {"cut to 31 bytes", latin.substr(0, 31), testing::longLatinFamily()},
+        {"cut in other case", toBytes(toQString(latin.substr(0, 31)).toLower()), testing::longLatinFamily()},
+        // Written before the cut kept whole characters: the last character is incomplete.
+        {"31 bytes ending inside a character", japanese.substr(0, 31), testing::longJapaneseFamily()},
+        {"32 bytes cannot come from the record", latin.substr(0, 32), QString()},
+        {"too short to have been cut", latin.substr(0, 12), QString()},
+        {"31 bytes that begin no family", std::string(31, 'Q'), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(installedFamilyFor(c.stored).toStdString(), c.expected.toStdString());
     }
 }
 

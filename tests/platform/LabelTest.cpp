@@ -84,7 +84,7 @@ TEST(TLabel, KeepsCaptionBytes)
     const std::string caption = "Stove \xC3\xA9t\xC3\xA9 off";
     label.SetCaption(caption);
     EXPECT_EQ(label.Caption(), caption);
-    EXPECT_EQ(label.text(), QString::fromLocal8Bit(caption));
+    EXPECT_EQ(label.text(), QStringLiteral(u"Stove \u00e9t\u00e9 off"));
 }
 
 TEST(TLabel, FontIsCopiedWholeAndShown)

@@ -3,6 +3,7 @@
 
 #include "core/DateTime.h"
 #include "core/TimeFormat.h"
+#include "platform/TextConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ std::string localeShows(const QLocale& locale, const QTime& time)
 {
     QString format = locale.timeFormat(QLocale::LongFormat);
     format.remove(QRegularExpression(QStringLiteral("\\s*\\bt+\\b\\s*")));
-    return locale.toString(time, format.trimmed()).toLocal8Bit().toStdString();
+    return toBytes(locale.toString(time, format.trimmed()));
 }
 
 TEST(TimeFormatFromLocale, CoreRendersEveryHourAsTheLocaleDoes)

@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QToolButton>
 
+#include <ostream>
 #include <string>
 
 namespace quelton {
@@ -28,6 +29,12 @@ struct StepCase {
     int expectedPosition;
     int textChanges;
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const StepCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class TUpDownStep : public ::testing::TestWithParam<StepCase> {};
 
@@ -67,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"NumberAboveRangeIsPulledIn", 0, 59, 0, "75", Arrow::Up, "59", 59, 1},
         StepCase{"LargestNumberDoesNotOverflow", 0, 59, 0, "2147483647", Arrow::Up, "59", 59, 1},
         StepCase{"SmallestNumberDoesNotOverflow", 0, 59, 0, "-2147483648", Arrow::Down, "0", 0, 1}),
-    [](const ::testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<StepCase>& step) { return std::string(step.param.name); });
 
 TEST(TUpDown, WithoutAnEditStepsItsPosition)
 {
@@ -95,8 +102,8 @@ protected:
 
 TEST_F(TUpDownBound, ArrowButtonsStepTheEdit)
 {
-    auto* up = upDown.findChild<QToolButton*>("up");
-    auto* down = upDown.findChild<QToolButton*>("down");
+    auto* up = upDown.findChild<QToolButton*>(QStringLiteral("up"));
+    auto* down = upDown.findChild<QToolButton*>(QStringLiteral("down"));
     ASSERT_NE(up, nullptr);
     ASSERT_NE(down, nullptr);
     up->click();
@@ -122,8 +129,8 @@ TEST_F(TUpDownBound, ArrowKeysStepTheEdit)
 
 TEST_F(TUpDownBound, ArrowsFillTheControlOneAboveTheOther)
 {
-    auto* up = upDown.findChild<QToolButton*>("up");
-    auto* down = upDown.findChild<QToolButton*>("down");
+    auto* up = upDown.findChild<QToolButton*>(QStringLiteral("up"));
+    auto* down = upDown.findChild<QToolButton*>(QStringLiteral("down"));
     ASSERT_NE(up, nullptr);
     ASSERT_NE(down, nullptr);
     EXPECT_EQ(up->geometry(), QRect(0, 0, 15, 14));

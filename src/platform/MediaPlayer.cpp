@@ -1,0 +1,90 @@
+// The media player over a decoded sound and one audio output: it keeps the playing position and
+// the play request under way, and turns the end of each request into a queued notice.
+#include "platform/MediaPlayer.h"
+
+#include "platform/AudioOutput.h"
+#include "platform/ErrorBoundary.h"
+#include "platform/SoundFileDecoder.h"
+
+#include <QMetaObject>
+
+#include <utility>
+
+namespace quelton {
+
+TMediaPlayer::TMediaPlayer(QObject* parent) : QObject(parent) {}
+
+TMediaPlayer::~TMediaPlayer()
+{
+    Close();
+}
+
+void TMediaPlayer::SetFileName(const std::string& fileName)
+{
+    m_fileName = fileName;
+}
+
+void TMediaPlayer::Open()
+{
+    Close();
+    auto sound = std::make_shared<const DecodedSound>(decodeSoundFile(m_fileName));
+    m_output = openAudioOutput(sound);
+    m_sound = std::move(sound);
+    m_position = 0;
+}
+
+void TMediaPlayer::Play()
+{
+    if (!m_output)
+        throw EMCIDeviceError("No MCI device open");
+    if (m_playing) {
+        // The play-through under way goes on for the new request; the old one ends here.
+        postNotice();
+        return;
+    }
+    if (m_position >= m_sound->frameCount())
+        m_position = 0;
+    const std::uint64_t device = m_device;
+    m_playing = m_output->start(m_position, [this, device](std::optional<std::size_t> stoppedAtFrame) {
+        playStopped(device, stoppedAtFrame);
+    });
+}
+
+void TMediaPlayer::Close()
+{
+    if (!m_output)
+        return;
+    m_output.reset();
+    m_sound.reset();
+    m_playing = false;
+    m_position = 0;
+    ++m_device;
+}
+
+void TMediaPlayer::playStopped(std::uint64_t device, std::optional<std::size_t> stoppedAtFrame)
+{
+    if (device != m_device || !m_playing)
+        return;
+    m_playing = false;
+    // A play-through that never got going is a failure to start: no notice follows it.
+    if (!stoppedAtFrame)
+        return;
+    m_position = *stoppedAtFrame;
+    postNotice();
+}
+
+void TMediaPlayer::postNotice()
+{
+    // Queued even when the request ends inside a call of ours, so the handler never runs
+    // within Play; a notice still queued when its device closes is dropped with the device.
+    const std::uint64_t device = m_device;
+    QMetaObject::invokeMethod(
+        this,
+        [this, device] {
+            if (device == m_device && OnNotify)
+                runGuarded(OnNotify);
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace quelton

@@ -1,0 +1,50 @@
+// Sound file decoding over libsndfile: the handle lives in a unique_ptr, its errors become
+// EMCIDeviceError with libsndfile's text.
+#include "platform/SoundFileDecoder.h"
+
+#include "platform/MCIDeviceError.h"
+
+#include <sndfile.h>
+
+#include <memory>
+
+namespace quelton {
+
+namespace {
+
+struct SndfileCloser {
+    void operator()(SNDFILE* file) const noexcept { sf_close(file); }
+};
+using SndfileHandle = std::unique_ptr<SNDFILE, SndfileCloser>;
+
+// libsndfile's text for the last error on this handle, or for the failed open without one.
+[[noreturn]] void throwSndfileError(SNDFILE* file)
+{
+    const char* text = sf_strerror(file);
+    throw EMCIDeviceError(text != nullptr && *text != '\0' ? text : "Unknown error code");
+}
+
+} // namespace
+
+DecodedSound decodeSoundFile(const std::string& path)
+{
+    SF_INFO info{};
+    SndfileHandle file(sf_open(path.c_str(), SFM_READ, &info));
+    if (!file)
+        throwSndfileError(nullptr);
+    if (info.channels <= 0 || info.samplerate <= 0 || info.frames < 0)
+        throw EMCIDeviceError("The sound file has no playable audio format");
+
+    DecodedSound sound;
+    sound.sampleRate = info.samplerate;
+    sound.channels = info.channels;
+    sound.samples.resize(static_cast<std::size_t>(info.frames) * static_cast<std::size_t>(info.channels));
+    const sf_count_t read = sf_readf_short(file.get(), sound.samples.data(), info.frames);
+    if (read < 0 || (read < info.frames && sf_error(file.get()) != SF_ERR_NO_ERROR))
+        throwSndfileError(file.get());
+    // A file shorter than its header claims plays what it holds.
+    sound.samples.resize(static_cast<std::size_t>(read) * static_cast<std::size_t>(info.channels));
+    return sound;
+}
+
+} // namespace quelton

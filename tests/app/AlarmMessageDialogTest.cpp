@@ -1,0 +1,162 @@
+// The alarm message dialog: its design, the reminder it starts with, "OK" storing the text,
+// "Clear All", the close box, Enter and Esc in its edit, and the focus on its edit.
+#include "AlarmFixture.h"
+
+#include "app/blnklabel.h"
+#include "platform/MessageDlg.h"
+
+#include <QEvent>
+#include <QLineEdit>
+
+namespace quelton::testing {
+namespace {
+
+// The controls that Tab reaches, in order, starting from `first`.
+std::vector<QWidget*> TabOrder(QWidget* first)
+{
+    std::vector<QWidget*> order{first};
+    for (QWidget* w = first->nextInFocusChain(); w != first; w = w->nextInFocusChain())
+        if (w->focusPolicy() & Qt::TabFocus)
+            order.push_back(w);
+    return order;
+}
+
+class AlarmMessageDialog : public AlarmFixture {
+protected:
+    void SetUp() override
+    {
+        AlarmFixture::SetUp();
+        StartAt(9, 41);
+    }
+
+    void OpenDialog() { Find<QAction>("ReasonText1")->trigger(); }
+    std::string Pending() const { return Form2->Edit1->text().toStdString(); }
+    std::string StoredFile(const std::string& line2) const
+    {
+        return Dir + "alarm.wav\r\n" + line2 + "\r\n~\r\n";
+    }
+};
+
+TEST_F(AlarmMessageDialog, IsDesignedHiddenWithItsPromptAndButtons)
+{
+    EXPECT_FALSE(Form2->isVisible());
+    EXPECT_EQ(Form2->windowTitle(), "Quelton");
+    EXPECT_EQ((std::vector{Form2->Left(), Form2->Top(), Form2->Width(), Form2->Height()}),
+              (std::vector{237, 185, 199, 90}));
+    EXPECT_EQ(Form2->Label1->Caption(), "Enter alarm text.  Eg. \"Switch off stove\"");
+    EXPECT_EQ(Form2->Button1->text(), "OK");
+    EXPECT_EQ(Form2->Button2->text(), "Clear All");
+    EXPECT_EQ(Form2->Edit1->geometry(), QRect(8, 16, 169, 21));
+    EXPECT_EQ(TabOrder(Form2->Button1),
+              (std::vector<QWidget*>{Form2->Button1, Form2->Button2, Form2->Edit1}));
+}
+
+TEST_F(AlarmMessageDialog, StartsWithTheStoredReminderPending)
+{
+    EXPECT_EQ(Pending(), "Switch off stove");
+}
+
+struct ConfirmCase {
+    const char* name;
+    std::function<void(TForm2&)> edit;
+    std::string stored; // line 2 of alarm.ini
+    std::string reminder;
+};
+
+TEST_F(AlarmMessageDialog, OkStoresTheTextWithOneSpaceAndShowsItFromThenOn)
+{
+    const ConfirmCase cases[] = {
+        {"unchanged", [](TForm2&) {}, "Switch off stove ", "Switch off stove"},
+        {"typed", [](TForm2& d) { d.Edit1->setText(QStringLiteral("Feed the cat")); },
+         "Feed the cat ", "Feed the cat"},
+        {"cleared", [](TForm2& d) { d.Button2->click(); }, " ", ""},
+    };
+    for (const ConfirmCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile("alarm.ini", StoredFile("Switch off stove "));
+        Form1->Blinklabel1->SetCaption("Switch off stove");
+        std::string shown;
+        AnswerDialogAsUser([&](TForm2& dialog) {
+            shown = Pending();
+            c.edit(dialog);
+            dialog.Button1->click();
+        });
+
+        OpenDialog();
+
+        EXPECT_EQ(shown, "Switch off stove");
+        EXPECT_EQ(Form2->ModalResult(), mrOk);
+        EXPECT_FALSE(Form2->isVisible());
+        EXPECT_EQ(ReadFile("alarm.ini"), StoredFile(c.stored));
+        EXPECT_EQ(Form1->Blinklabel1->Caption(), c.reminder);
+        EXPECT_FALSE(Form1->Blinklabel1->Blink()) << "confirming never starts the blinking";
+
+        // Opened again, the dialog shows what was just confirmed.
+        AnswerDialogAsUser([&](TForm2& dialog) {
+            shown = Pending();
+            dialog.close();
+        });
+        OpenDialog();
+        EXPECT_EQ(shown, c.reminder);
+    }
+}
+
+TEST_F(AlarmMessageDialog, TheCloseBoxStoresNothingAndKeepsTheTypedTextPending)
+{
+    const std::string before = ReadFile("alarm.ini");
+    AnswerDialogAsUser([](TForm2& dialog) {
+        dialog.Edit1->setText(QStringLiteral("Feed the cat"));
+        dialog.close();
+    });
+
+    OpenDialog();
+
+    EXPECT_EQ(Form2->ModalResult(), mrCancel);
+    EXPECT_FALSE(Form2->isVisible());
+    EXPECT_EQ(ReadFile("alarm.ini"), before);
+    EXPECT_EQ(Form1->Blinklabel1->Caption(), "Switch off stove");
+    EXPECT_EQ(Pending(), "Feed the cat");
+}
+
+TEST_F(AlarmMessageDialog, EnterAndEscInTheEditNeitherConfirmNorClose)
+{
+    bool stayedOpen = false;
+    AnswerDialogAsUser([&](TForm2& dialog) {
+        dialog.Edit1->setText(QStringLiteral("Tea"));
+        for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
+            PressKey(dialog.Edit1, key);
+        QApplication::processEvents();
+        stayedOpen = dialog.isVisible() && dialog.ModalResult() == 0;
+        dialog.Button1->click();
+    });
+
+    OpenDialog();
+
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(ReadFile("alarm.ini"), StoredFile("Tea "));
+}
+
+TEST_F(AlarmMessageDialog, TheKeyboardGoesToTheEditEachTimeTheDialogIsActivated)
+{
+    bool focusedWhenShown = false;
+    bool focusedWhenBack = false;
+    AnswerDialogAsUser([&](TForm2& dialog) {
+        focusedWhenShown = runUntil([&] { return dialog.ActiveControl() == dialog.Edit1; }, 5000);
+        // Away to another window and back.
+        dialog.SetActiveControl(dialog.Button2);
+        QEvent away(QEvent::WindowDeactivate);
+        QApplication::sendEvent(&dialog, &away);
+        QEvent back(QEvent::WindowActivate);
+        QApplication::sendEvent(&dialog, &back);
+        focusedWhenBack = dialog.ActiveControl() == dialog.Edit1;
+        dialog.close();
+    });
+
+    OpenDialog();
+
+    EXPECT_TRUE(focusedWhenShown);
+    EXPECT_TRUE(focusedWhenBack);
+}
+
+} // namespace
+} // namespace quelton::testing

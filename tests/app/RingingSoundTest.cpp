@@ -1,0 +1,79 @@
+// A ringing heard through the real audio output, recorded from the run's private null sink: the
+// tone loops while "Kill Alarm" stands and falls silent after the play-through under way.
+#include "AlarmFixture.h"
+
+#include "platform/MediaPlayer.h"
+#include "support/PulseRecording.h"
+#include "support/RunUntil.h"
+#include "support/ToneWave.h"
+
+#include <chrono>
+#include <cmath>
+#include <numeric>
+
+namespace quelton::testing {
+namespace {
+
+constexpr int ToneMs = 300;
+const ToneWave Tone{660.0, ToneMs, 44100, 1, 0.5};
+
+double SoundedMs(const std::vector<SoundStretch>& stretches)
+{
+    return std::accumulate(stretches.begin(), stretches.end(), 0.0,
+                           [](double sum, const SoundStretch& s) { return sum + s.lengthMs(); });
+}
+
+class RingingSound : public AlarmFixture {
+protected:
+    void SetUp() override
+    {
+        const std::string reason = PulseRecording::unavailableReason();
+        if (!reason.empty())
+            GTEST_SKIP() << reason;
+        AlarmFixture::SetUp();
+    }
+};
+
+TEST_F(RingingSound, LoopsWhileKillAlarmStandsAndEndsAfterThePlayThroughUnderWay)
+{
+    StartAt(14, 59, 30);
+    writeToneWave(Dir + "alarm.wav", Tone);
+    ArmNextMinute();
+    PulseRecording recording;
+    ASSERT_TRUE(recording.waitUntilStreaming(5000)) << "parec delivers nothing";
+
+    Form1->Timer1->Trigger();
+    const SteadyTime rangAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Form1->Button3->isVisible());
+    ASSERT_TRUE(Form1->MediaPlayer1->IsOpen());
+    // Two and a half play-throughs while "Kill Alarm" stands.
+    ASSERT_TRUE(recording.waitUntilRecorded(rangAt + std::chrono::milliseconds(ToneMs * 5 / 2), 10000));
+    ASSERT_TRUE(Form1->Button3->isVisible());
+    const double heardWhileRinging = SoundedMs(recording.soundStretches());
+
+    Form1->Button3->click();
+    const SteadyTime killedAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(runUntil([] { return !Form1->MediaPlayer1->IsOpen(); }, 5000))
+        << "the device never closed";
+    const SteadyTime closedAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(recording.waitUntilRecorded(closedAt + std::chrono::milliseconds(2 * ToneMs), 5000));
+
+    const std::vector<SoundStretch> stretches = recording.soundStretches();
+    ASSERT_FALSE(stretches.empty()) << "nothing was heard";
+    const double sounded = SoundedMs(stretches);
+    EXPECT_GE(heardWhileRinging, 2 * ToneMs * 0.9) << "at least two play-throughs while ringing";
+    const double wholePlayThroughs = std::round(sounded / ToneMs);
+    EXPECT_NEAR(sounded, wholePlayThroughs * ToneMs, 0.1 * ToneMs)
+        << "the last play-through is heard whole, none after it";
+    const double lastSoundMs = stretches.back().endMs;
+    EXPECT_LT(lastSoundMs, recording.recordingMsAt(killedAt) + ToneMs + 100.0)
+        << "the sound went on past the play-through under way";
+    EXPECT_GT(recording.recordedMs() - lastSoundMs, 1.5 * ToneMs) << "silence after it";
+    std::printf("[ figures  ] ringing tick to first sample at the sink: %.1f ms; heard %.0f ms "
+                "(%.0f play-throughs), %.0f ms of it before Kill Alarm\n",
+                stretches.front().startMs - recording.recordingMsAt(rangAt), sounded,
+                wholePlayThroughs, heardWhileRinging);
+}
+
+} // namespace
+} // namespace quelton::testing

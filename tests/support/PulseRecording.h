@@ -1,0 +1,68 @@
+// Records what the run's private sound server plays into its null sink (parec on the sink's
+// monitor) and finds the stretches of sound in it, placed on the steady clock.
+#pragma once
+
+#include <QObject>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QProcess;
+
+namespace quelton::testing {
+
+using SteadyTime = std::chrono::steady_clock::time_point;
+
+// A stretch of the recording that holds sound, in milliseconds from the recording's first sample.
+struct SoundStretch {
+    double startMs = 0;
+    double endMs = 0;
+    double lengthMs() const { return endMs - startMs; }
+};
+
+class PulseRecording : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kSampleRate = 44100;
+
+    // Why the run's private sound server cannot be used here, or empty when it can: test.sh
+    // starts it and says where it lives, and nothing else is ever recorded.
+    static std::string unavailableReason();
+
+    // Starts recording the null sink's monitor, mono 16-bit.
+    PulseRecording();
+    // Stops the recorder.
+    ~PulseRecording() override;
+
+    // Runs the event loop until the first samples have come; false after timeoutMs.
+    bool waitUntilStreaming(int timeoutMs);
+    // Runs the event loop until the recording reaches the given steady time; false after timeoutMs.
+    bool waitUntilRecorded(SteadyTime until, int timeoutMs);
+    // Whether the recorder is still running (it ends when the sound server goes).
+    bool isRecording() const;
+
+    double recordedMs() const;
+    // Stretches where the sound rises above the threshold (of full scale), with quieter runs
+    // shorter than mergeMs inside them joined up. The defaults suit a steady tone of a few
+    // hundred hertz at a fair level, whose zero crossings stay below the threshold for under a
+    // sample, so that a gap of a fifth of a millisecond between two play-throughs still shows.
+    std::vector<SoundStretch> soundStretches(double threshold = 0.002, double mergeMs = 0.2) const;
+
+    // The steady time at which the sink played the recording's sample at this many milliseconds,
+    // and back: estimated from when the samples came in, to within the recorder's latency.
+    SteadyTime steadyTimeAt(double recordingMs) const;
+    double recordingMsAt(SteadyTime time) const;
+
+private:
+    void takeOutput();
+
+    QProcess* m_parec;
+    std::vector<std::int16_t> m_samples;
+    QByteArray m_pending;
+    bool m_haveOrigin = false;
+    SteadyTime m_origin; // the steady time of sample 0
+};
+
+} // namespace quelton::testing
