@@ -211,14 +211,15 @@ std::vector<std::string> AccessibleDesktop::windowCaptions(const std::string& ap
 }
 
 std::vector<AccessibleWindow> AccessibleDesktop::windows(const std::string& application,
-                                                         const std::string& caption)
+                                                         const std::string& caption, Which which)
 {
     std::vector<AccessibleWindow> found;
     const Ref<AtspiAccessible> app = findApplication(application);
     if (!app)
         return found;
     forEachChild(app.get(), [&](AtspiAccessible* window) {
-        if (isShowing(window) && isTopLevelWindow(roleOf(window)) && nameOf(window) == caption) {
+        const bool wanted = which == Which::AlsoHidden || isShowing(window);
+        if (wanted && isTopLevelWindow(roleOf(window)) && nameOf(window) == caption) {
             std::vector<AccessibleNode> nodes;
             collect(window, nodes);
             found.emplace_back(std::move(nodes));

@@ -250,14 +250,45 @@ std::uint32_t ClockScenario::MainXWindow()
     return m_mainWindow;
 }
 
+namespace {
+
+const std::regex TimeText("[0-9]{1,2}:[0-9]{2}:[0-9]{2}( ?[AP]M)?");
+
+} // namespace
+
 std::optional<AccessibleNode> ClockScenario::TimeLabel(const AccessibleWindow& window)
 {
-    static const std::regex Time("[0-9]{1,2}:[0-9]{2}:[0-9]{2}( ?[AP]M)?");
     for (const AccessibleNode& node : window.nodes()) {
-        if (node.showing && node.role == "label" && std::regex_match(node.name, Time))
+        if (node.showing && node.role == "label" && std::regex_match(node.name, TimeText))
             return node;
     }
     return std::nullopt;
+}
+
+void ClockScenario::WaitForTwoTicks()
+{
+    const auto clockText = [&] {
+        for (const AccessibleWindow& window :
+             Screen->windows(Application, MainCaption, AccessibleDesktop::Which::AlsoHidden)) {
+            for (const AccessibleNode& node : window.nodes()) {
+                if (node.role == "label" && std::regex_match(node.name, TimeText))
+                    return node.name;
+            }
+        }
+        return std::string();
+    };
+    std::string last = clockText();
+    int changes = 0;
+    const bool ticked = waitUntil(StepTimeout, [&] {
+        const std::string now = clockText();
+        if (now != last) {
+            ++changes;
+            last = now;
+        }
+        return changes >= 2;
+    });
+    if (!ticked)
+        Fail("the clock does not run; " + Describe());
 }
 
 AccessibleWindow ClockScenario::WaitForWindow(const std::string& caption)

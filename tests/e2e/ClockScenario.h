@@ -69,6 +69,9 @@ protected:
     // The main window's controls once they satisfy the condition; fails the test otherwise.
     AccessibleWindow WaitForMainWindowWhere(const std::function<bool(const AccessibleWindow&)>& condition,
                                             const std::string& expectation);
+    // Waits until the clock's time has changed twice, shown or minimised: the program's event
+    // loop has then run for a second and more, through everything it had to do before.
+    void WaitForTwoTicks();
     // The time label of the main window, the label that reads as a time.
     static std::optional<AccessibleNode> TimeLabel(const AccessibleWindow& window);
 
