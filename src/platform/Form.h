@@ -2,17 +2,18 @@
 // OnCreate/OnResize/OnActivate handlers, outer bounds frame included, and a modal loop.
 #pragma once
 
+#include "platform/ModalResult.h"
+
 #include <QMainWindow>
 
 #include <functional>
 #include <memory>
-#include <optional>
 
-class QAbstractNativeEventFilter;
 class QEventLoop;
-class QTimer;
 
 namespace quelton {
+
+class WindowSystemSync;
 
 class TForm : public QMainWindow {
     Q_OBJECT
@@ -47,17 +48,10 @@ public:
     // Restores a minimised or maximised window to normal; nothing for a normal one.
     void SetWindowStateNormal();
 
-    // Minimises the form at the program's request: it stays minimised until it is restored.
-    // A minimise or maximise the window system does on its own counts as a change of size
-    // instead, and raises OnResize like one.
+    // Minimises the form at the program's request. It stays minimised until it is restored,
+    // as it does when the user minimises it through the window manager; a maximise the window
+    // system does on its own counts as a change of size instead, and raises OnResize like one.
     void Minimize();
-
-    // What the window system does to the window (a resize by the user, a maximise, a minimise)
-    // arrives as a burst of notices, and the corrections of OnResize come back as more; the
-    // form acts on it once, after the window system has been quiet for a moment. Whether such
-    // a change waits, and acting on it now, as the settle timer does (for tests).
-    bool windowSystemChangePending() const;
-    void applyWindowSystemChange();
 
     // Gives the keyboard focus to the control; nothing when it is already active.
     void SetActiveControl(QWidget* control);
@@ -74,11 +68,14 @@ public:
 
     // Shows the form modally through the dialog seam and returns its modal result.
     int ShowModal();
-    // Non-zero ends the modal loop and hides the form.
+    // Any result but mrNone ends the modal loop and hides the form.
     void SetModalResult(int result);
     int ModalResult() const { return m_modalResult; }
-    // The real modal loop (used by the Qt dialog provider): shows the form application-modal,
-    // dispatches events until ModalResult is non-zero, hides it and returns the result.
+    // The real modal loop (used by the Qt dialog provider): shows the form application-modal at
+    // its bounds, as a dialog that the window manager keeps above the window it was opened over
+    // (the active window, else another visible form that is not minimised), dispatches events
+    // until ModalResult is set, hides it and returns the result; mrCancel when the close box
+    // ends it or the application ends while it runs.
     int ExecModalLoop();
 
 protected:
@@ -91,45 +88,19 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QRect bounds() const;
-    QRect outerBounds() const;
-    QMargins outerMargins() const;
-    void placeOuter(const QRect& outer);
-    void applyOuterBounds(const QRect& outer);
-    void reapplyOnceFrameKnown();
     void writeBorderIconHints();
     void watchNativeWindow();
-    void scheduleSettle();
-    void settle();
-    void correctSize();
     void runResizeHandler();
+    // Changes the type of a hidden window, keeping its outer bounds.
+    void setWindowTypeInPlace(Qt::WindowType type);
 
+    // Keeps the bounds and the state in step with the window system.
+    std::unique_ptr<WindowSystemSync> m_windowSystem;
     bool m_designVisible = true;
-    int m_modalResult = 0;
+    int m_modalResult = mrNone;
     bool m_inModalLoop = false;
     QEventLoop* m_modalLoop = nullptr;
-    // The outer bounds the program asked for while the frame was not yet known (no margins):
-    // applied again once the window system has added its frame.
-    QRect m_requestedOuter;
-    bool m_frameFixPending = false;
     int m_resizeDepth = 0;
-    // Bounds set while the window is minimised or maximised: applied once it is normal again.
-    std::optional<QRect> m_restoreBounds;
-    // The client size OnResize last saw, or the program last set, and whether the window was
-    // minimised or maximised then: a settled window that differs was changed by the window
-    // system.
-    QSize m_handledSize;
-    Qt::WindowStates m_handledAway;
-    // The state the window system last reported, which lags behind the state the program asks
-    // for until the window manager has done it.
-    Qt::WindowStates m_reportedStates;
-    bool m_minimizedByProgram = false;
-    QTimer* m_settleTimer;
-    // Hears the window manager change the frame, which no Qt event reports.
-    std::unique_ptr<QAbstractNativeEventFilter> m_frameWatch;
-    // Corrections of the same size the window system keeps coming back to.
-    QSize m_correctedFrom;
-    int m_sameCorrections = 0;
     // Set by SetBorderIcons: the buttons to state to the window manager.
     bool m_ownBorderIcons = false;
     Qt::WindowFlags m_borderIcons;

@@ -1,6 +1,8 @@
 // The program's own message boxes: caption and icon by type, a set of buttons.
 #pragma once
 
+#include "platform/ModalResult.h"
+
 #include <string>
 
 namespace quelton {
@@ -9,9 +11,6 @@ enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom }
 
 enum TMsgDlgBtn : unsigned { mbYes = 1u << 0, mbNo = 1u << 1, mbOK = 1u << 2 };
 using TMsgDlgButtons = unsigned;
-
-// Modal results, as forms and message boxes report them.
-enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
 
 // Shows a modal box: "Information" / "Error" / "Warning" / "Confirm" caption and icon by type;
 // "OK" is the default where present, else "&Yes"; Esc and the close box answer "OK" where it

@@ -211,20 +211,34 @@ std::vector<std::string> AccessibleDesktop::windowCaptions(const std::string& ap
 }
 
 std::vector<AccessibleWindow> AccessibleDesktop::windows(const std::string& application,
-                                                         const std::string& caption, Which which)
+                                                         const std::string& caption)
 {
     std::vector<AccessibleWindow> found;
     const Ref<AtspiAccessible> app = findApplication(application);
     if (!app)
         return found;
     forEachChild(app.get(), [&](AtspiAccessible* window) {
-        const bool wanted = which == Which::AlsoHidden || isShowing(window);
-        if (wanted && isTopLevelWindow(roleOf(window)) && nameOf(window) == caption) {
+        if (isShowing(window) && isTopLevelWindow(roleOf(window)) && nameOf(window) == caption) {
             std::vector<AccessibleNode> nodes;
             collect(window, nodes);
             found.emplace_back(std::move(nodes));
         }
     });
+    return found;
+}
+
+std::vector<AccessibleWindow> AccessibleDesktop::allWindows(const std::string& application)
+{
+    std::vector<AccessibleWindow> found;
+    if (const Ref<AtspiAccessible> app = findApplication(application)) {
+        forEachChild(app.get(), [&](AtspiAccessible* window) {
+            if (isTopLevelWindow(roleOf(window))) {
+                std::vector<AccessibleNode> nodes;
+                collect(window, nodes);
+                found.emplace_back(std::move(nodes));
+            }
+        });
+    }
     return found;
 }
 

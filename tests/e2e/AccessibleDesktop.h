@@ -51,12 +51,12 @@ public:
 
     // The captions of the application's top-level windows and menus that show.
     std::vector<std::string> windowCaptions(const std::string& application);
-    // The application's top-level windows with this caption, oldest first: those that show,
-    // or also the hidden and minimised ones.
-    enum class Which { Showing, AlsoHidden };
+    // The application's top-level windows that show with this caption, oldest first.
     std::vector<AccessibleWindow> windows(const std::string& application,
-                                          const std::string& caption,
-                                          Which which = Which::Showing);
+                                          const std::string& caption);
+    // All its top-level windows, hidden and minimised ones too (a minimised window's name is
+    // its icon text, not its caption).
+    std::vector<AccessibleWindow> allWindows(const std::string& application);
     // The popup menus of the application that show, as one window.
     AccessibleWindow popupMenus(const std::string& application);
 };

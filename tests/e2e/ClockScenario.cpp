@@ -268,8 +268,9 @@ std::optional<AccessibleNode> ClockScenario::TimeLabel(const AccessibleWindow& w
 void ClockScenario::WaitForTwoTicks()
 {
     const auto clockText = [&] {
-        for (const AccessibleWindow& window :
-             Screen->windows(Application, MainCaption, AccessibleDesktop::Which::AlsoHidden)) {
+        for (const AccessibleWindow& window : Screen->allWindows(Application)) {
+            if (!hasRole(window, "menu bar"))
+                continue;
             for (const AccessibleNode& node : window.nodes()) {
                 if (node.role == "label" && std::regex_match(node.name, TimeText))
                     return node.name;

@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 #include "platform/Application.h"
 #include "platform/Form.h"
+#include "platform/WindowSystemSync.h"
 #include "support/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,9 @@
 #include <QSize>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -201,15 +204,23 @@ TEST_F(TFormOnScreen, WindowStateNormalRestoresAMaximisedWindow)
     EXPECT_TRUE(form.isVisible());
 }
 
+WindowSystemSync& WindowSystemOf(const TForm& form)
+{
+    WindowSystemSync* sync = WindowSystemSync::of(form);
+    if (!sync)
+        throw std::logic_error("the form keeps no window-system sync");
+    return *sync;
+}
+
 // Acts on what the window system did, as the settle timer does once it has been quiet, until
 // nothing is left; the offscreen platform reports its own changes through the event loop.
 void SettleWindowSystemChanges(TForm& form)
 {
     for (int round = 0; round < 10; ++round) {
         QApplication::processEvents();
-        if (!form.windowSystemChangePending())
+        if (!WindowSystemOf(form).changePending())
             return;
-        form.applyWindowSystemChange();
+        WindowSystemOf(form).settleNow();
     }
     ADD_FAILURE() << "the form does not settle";
 }
@@ -232,12 +243,12 @@ TEST_F(TFormOnScreen, WindowSystemResizeRaisesOnResizeOnceItHasSettled)
     form.showMaximized(); // the offscreen platform resizes the window on its own
     QApplication::processEvents();
     EXPECT_EQ(form.resizes, 0) << "not in the middle of the window system's notices";
-    ASSERT_TRUE(form.windowSystemChangePending());
+    ASSERT_TRUE(WindowSystemOf(form).changePending());
 
-    form.applyWindowSystemChange();
+    WindowSystemOf(form).settleNow();
     EXPECT_EQ(form.resizes, 1);
     EXPECT_EQ(form.sizesSeen.back(), form.frameGeometry().width());
-    form.applyWindowSystemChange();
+    WindowSystemOf(form).settleNow();
     EXPECT_EQ(form.resizes, 1) << "a change of size is handled once";
 }
 
@@ -256,31 +267,35 @@ TEST_F(TFormOnScreen, LockingHandlerUndoesAMaximiseAtItsPlace)
               QRect(255, 140, 200, 193));
 }
 
-TEST_F(TFormOnScreen, OnlyAMinimiseTheProgramAskedForLasts)
+TEST_F(TFormOnScreen, AMinimiseLastsWhoeverAskedForItAndRestoresInPlace)
 {
     struct Case {
         const char* name;
         void (*minimise)(TForm&);
-        bool staysMinimised;
     };
     const Case cases[] = {
-        {"by the program", [](TForm& f) { f.Minimize(); }, true},
-        {"by the window system", [](TForm& f) { f.showMinimized(); }, false},
+        {"by the program", [](TForm& f) { f.Minimize(); }},
+        {"by the window system", [](TForm& f) { f.windowHandle()->showMinimized(); }},
     };
     HoldAtTheLockedPlace(form);
     form.SetWidth(300);
+    form.SetLeft(400); // moved from the locked place: the restore brings it back here
+    const QRect place(400, 140, 200, 193);
+    ASSERT_EQ(form.frameGeometry(), place);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         form.resizes = 0;
         c.minimise(form);
-        ASSERT_TRUE(form.isMinimized());
         SettleWindowSystemChanges(form);
-        EXPECT_EQ(form.isMinimized(), c.staysMinimised);
-        EXPECT_EQ(form.resizes, c.staysMinimised ? 0 : 1);
-        EXPECT_EQ(form.frameGeometry(), QRect(255, 140, 200, 193));
+        EXPECT_TRUE(form.isMinimized());
+        EXPECT_EQ(form.resizes, 0) << "a minimise is no change of size";
+        EXPECT_EQ(QRect(form.Left(), form.Top(), form.Width(), form.Height()), place);
+
         form.SetWindowStateNormal();
         SettleWindowSystemChanges(form);
-        ASSERT_FALSE(form.isMinimized());
+        EXPECT_FALSE(form.isMinimized());
+        EXPECT_EQ(form.resizes, 0);
+        EXPECT_EQ(form.frameGeometry(), place);
     }
 }
 
@@ -363,12 +378,12 @@ TEST(TForm, ModalLoopEndsWithTheResultSetWhileItRuns)
     RecordingForm form;
     bool modalWhileShown = false;
     QTimer::singleShot(0, &form, [&] {
-        modalWhileShown = form.isVisible() && form.isModal() && form.ModalResult() == 0;
-        form.SetModalResult(1);
+        modalWhileShown = form.isVisible() && form.isModal() && form.ModalResult() == mrNone;
+        form.SetModalResult(mrOk);
     });
-    EXPECT_EQ(form.ExecModalLoop(), 1);
+    EXPECT_EQ(form.ExecModalLoop(), mrOk);
     EXPECT_TRUE(modalWhileShown);
-    EXPECT_EQ(form.ModalResult(), 1);
+    EXPECT_EQ(form.ModalResult(), mrOk);
     EXPECT_FALSE(form.isVisible());
     EXPECT_FALSE(form.isModal());
 }
@@ -376,11 +391,11 @@ TEST(TForm, ModalLoopEndsWithTheResultSetWhileItRuns)
 TEST(TForm, ModalLoopClosedByTheCloseBoxGivesCancel)
 {
     RecordingForm form;
-    form.SetModalResult(1); // a result from an earlier showing does not count
+    form.SetModalResult(mrOk); // a result from an earlier showing does not count
     int requests = 0;
     form.OnCloseRequest = [&] { ++requests; };
     QTimer::singleShot(0, &form, [&] { form.close(); });
-    EXPECT_EQ(form.ExecModalLoop(), 2);
+    EXPECT_EQ(form.ExecModalLoop(), mrCancel);
     EXPECT_EQ(requests, 0);
     EXPECT_FALSE(form.isVisible());
 }
@@ -393,19 +408,67 @@ TEST(TForm, ModalLoopKeepsTimersRunning)
     timer.setInterval(0);
     QObject::connect(&timer, &QTimer::timeout, [&] {
         if (++ticks == 3)
-            form.SetModalResult(1);
+            form.SetModalResult(mrOk);
     });
     timer.start();
-    EXPECT_EQ(form.ExecModalLoop(), 1);
+    EXPECT_EQ(form.ExecModalLoop(), mrOk);
     EXPECT_EQ(ticks, 3);
+}
+
+TEST(TForm, ModalLoopShowsTheFormAsADialogOfTheWindowItOpensOver)
+{
+    struct Case {
+        const char* name;
+        bool ownerActive;
+        bool ownerMinimised;
+        bool owned;
+    };
+    const Case cases[] = {
+        {"over the active window", true, false, true},
+        {"over a visible form, none active", false, false, true},
+        {"with only a minimised form", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingForm owner;
+        owner.SetBounds(100, 80, 262, 193);
+        owner.show();
+        if (c.ownerMinimised)
+            owner.Minimize();
+        QApplication::processEvents();
+        QApplication::setActiveWindow(c.ownerActive ? &owner : nullptr);
+
+        RecordingForm modal;
+        modal.SetBorderIcons(Qt::WindowCloseButtonHint);
+        modal.SetBounds(300, 200, 220, 150);
+        const Qt::WindowFlags designFlags = modal.windowFlags();
+        const QWindow* ownerWhileUp = nullptr;
+        Qt::WindowType typeWhileUp = Qt::Widget;
+        QRect boundsWhileUp;
+        QTimer::singleShot(0, &modal, [&] {
+            ownerWhileUp = modal.windowHandle()->transientParent();
+            typeWhileUp = modal.windowType();
+            boundsWhileUp = modal.frameGeometry();
+            modal.SetModalResult(mrOk);
+        });
+        EXPECT_EQ(modal.ExecModalLoop(), mrOk);
+        EXPECT_EQ(ownerWhileUp, c.owned ? owner.windowHandle() : nullptr);
+        EXPECT_EQ(typeWhileUp, Qt::Dialog);
+        EXPECT_EQ(boundsWhileUp, QRect(300, 200, 220, 150));
+        // Shown again without the loop, it is the form of its design.
+        EXPECT_EQ(modal.windowFlags(), designFlags);
+        EXPECT_EQ(modal.windowHandle()->transientParent(), nullptr);
+        EXPECT_EQ(QRect(modal.Left(), modal.Top(), modal.Width(), modal.Height()),
+                  QRect(300, 200, 220, 150));
+    }
 }
 
 TEST(TForm, ShowModalGoesThroughTheDialogSeam)
 {
     testing::ScriptedDialogs dialogs;
     RecordingForm form;
-    dialogs.answerModal([](TForm&) { return 2; });
-    EXPECT_EQ(form.ShowModal(), 2);
+    dialogs.answerModal([](TForm&) { return mrCancel; });
+    EXPECT_EQ(form.ShowModal(), mrCancel);
     ASSERT_EQ(dialogs.modalForms().size(), 1u);
     EXPECT_EQ(dialogs.modalForms()[0], &form);
 }

@@ -1,31 +1,23 @@
 // The main window under a real window manager (openbox on Xvfb): the size and place lock holds
-// against the window manager's resizes without a fight, a move stays, a maximise or iconify
-// the window manager does on its own is undone, and File > Minimize lasts until a restore.
+// against the window manager's resizes without a fight, a move stays, a maximise the window
+// manager does on its own is undone, and a minimise, by File > Minimize or by the window
+// manager, lasts until a restore brings the window back in place.
 #include "app/Form1Fixture.h"
 #include "app/Timelabel.h"
+#include "x11/WindowManagerSteps.h"
 #include "x11/XProbe.h"
 
-#include <QAbstractNativeEventFilter>
 #include <QAction>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QMenu>
-#include <QProcess>
-#include <QStringList>
-#include <QTimer>
-
-#include <xcb/xcb.h>
 
 #include <functional>
+#include <memory>
 #include <sstream>
 
 namespace quelton::testing {
 namespace {
 
 const QRect Locked(255, 140, 200, 193);
-
-// Generous, for a loaded machine: every wait polls its condition and ends as soon as it holds.
-constexpr int StepMsecs = 10000;
 
 // A change of size is answered by one run of the lock, which nests once for each of its own
 // changes of size; a few more runs are allowed for a window manager that pauses in the middle of
@@ -35,34 +27,6 @@ constexpr int MaxLockRunsPerChange = 12;
 // Where the pointer is pressed for the window manager's interactive resizes and moves: on the
 // bare desktop, away from the window.
 const QPoint PointerStart(900, 700);
-
-// Counts the notices of the test's own property that reach the program's connection.
-class TouchCounter final : public QAbstractNativeEventFilter {
-public:
-    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
-    {
-        if (type != "xcb_generic_event_t")
-            return false;
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
-            const auto* notice = static_cast<const xcb_property_notify_event_t*>(message);
-            if (notice->window == window && notice->atom == atom)
-                ++count;
-        }
-        return false;
-    }
-
-    std::uint32_t window = 0;
-    std::uint32_t atom = 0;
-    int count = 0;
-};
-
-std::string Text(const QRect& r)
-{
-    std::ostringstream out;
-    out << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
-    return out.str();
-}
 
 class Form1UnderWindowManager : public Form1Fixture {
 protected:
@@ -74,9 +38,7 @@ protected:
         Start();
         Window = static_cast<std::uint32_t>(Form1->winId());
         Probe.watch(Window);
-        m_touches.window = Window;
-        m_touches.atom = Probe.touchAtom();
-        QCoreApplication::instance()->installNativeEventFilter(&m_touches);
+        m_roundTrip = std::make_unique<WindowManagerRoundTrip>(Probe, Window);
         const std::function<void()> lock = Form1->OnResize;
         Form1->OnResize = [this, lock] {
             ++LockRuns;
@@ -90,22 +52,8 @@ protected:
 
     void TearDown() override
     {
-        QCoreApplication::instance()->removeNativeEventFilter(&m_touches);
+        m_roundTrip.reset();
         Form1Fixture::TearDown();
-    }
-
-    // Runs the program until the condition holds; false once the step's time is up.
-    static bool RunUntil(const std::function<bool()>& condition)
-    {
-        const QDeadlineTimer deadline(StepMsecs);
-        QTimer wake; // so that waiting for events also comes back to look at the condition
-        wake.start(10);
-        while (!condition()) {
-            if (deadline.hasExpired())
-                return false;
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        }
-        return true;
     }
 
     // The program sees the window as the server has it.
@@ -119,7 +67,7 @@ protected:
     // Normal, on screen at the bounds, the program agreeing, and nothing left to act on.
     bool SettledAt(const QRect& outer)
     {
-        return !Form1->windowSystemChangePending() && Probe.isViewable(Window) &&
+        return !WindowSystemChangePending(*Form1) && Probe.isViewable(Window) &&
                !Probe.isIconic(Window) && !Probe.isMaximized(Window) &&
                !(Form1->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) &&
                Probe.outerRect(Window) == outer && QtAgrees();
@@ -135,7 +83,7 @@ protected:
             << Text(Form1->frameGeometry()) << ", client " << Text(Form1->geometry()) << ", bounds "
             << Text(QRect(Form1->Left(), Form1->Top(), Form1->Width(), Form1->Height()))
             << ", state " << Form1->windowState().toInt()
-            << (Form1->windowSystemChangePending() ? ", change pending" : "") << "; lock runs "
+            << (WindowSystemChangePending(*Form1) ? ", change pending" : "") << "; lock runs "
             << LockRuns;
         return out.str();
     }
@@ -144,15 +92,9 @@ protected:
     // it sent and acted on it.
     void RoundTrip()
     {
-        const bool marker = !Probe.hasMarker(Window);
-        Probe.setMarker(Window, marker);
-        ASSERT_TRUE(RunUntil([&] { return Probe.hasMarker(Window) == marker; }))
-            << "the window manager does not answer";
-        const int before = m_touches.count;
-        Probe.touch(Window);
-        ASSERT_TRUE(RunUntil([&] {
-            return m_touches.count > before && !Form1->windowSystemChangePending();
-        })) << Describe();
+        const std::string failure =
+            m_roundTrip->run([this] { return !WindowSystemChangePending(*Form1); });
+        ASSERT_EQ(failure, "") << Describe();
     }
 
     // Settles at the bounds and stays there once everything under way has been handled.
@@ -173,22 +115,6 @@ protected:
         EXPECT_EQ(LockRuns, 0);
         Probe.clearSeen();
         LockRuns = 0;
-    }
-
-    static void Xdotool(const QStringList& arguments)
-    {
-        QProcess xdotool;
-        xdotool.start(QStringLiteral(QUELTON_XDOTOOL), arguments);
-        ASSERT_TRUE(xdotool.waitForFinished(StepMsecs)) << arguments.join(' ').toStdString();
-        ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
-    }
-
-    static void PointerTo(QPoint at, const char* button = nullptr)
-    {
-        QStringList arguments{"mousemove", QString::number(at.x()), QString::number(at.y())};
-        if (button)
-            arguments << QString::fromLatin1(button) << "1";
-        Xdotool(arguments);
     }
 
     // An interactive resize or move by the window manager, the pointer's button held from the
@@ -223,7 +149,7 @@ protected:
     int LockRuns = 0;
 
 private:
-    TouchCounter m_touches;
+    std::unique_ptr<WindowManagerRoundTrip> m_roundTrip;
 };
 
 TEST_F(Form1UnderWindowManager, OpensAtItsLockedPlaceInItsFrame)
@@ -322,54 +248,53 @@ TEST_F(Form1UnderWindowManager, MaximiseByTheWindowManagerIsUndone)
     EXPECT_LE(LockRuns, MaxLockRunsPerChange);
 }
 
-TEST_F(Form1UnderWindowManager, IconifyByTheWindowManagerIsUndone)
+TEST_F(Form1UnderWindowManager, MinimiseStaysUntilRestoredAndRestoresInPlace)
 {
+    struct Way {
+        const char* name;
+        std::function<void()> act;
+    };
+    // The window manager's iconify is what its minimise button, a taskbar entry and a shortcut
+    // all ask for; the program treats it as its own File > Minimize.
+    const Way minimises[] = {
+        {"File > Minimize", [this] { Find<QAction>("Minimize1")->trigger(); }},
+        {"the window manager's iconify", [this] { Probe.iconify(Window); }},
+    };
+    const Way restores[] = {
+        {"restored by the program", [] { Application->Restore(); }},
+        {"restored by the user, from the taskbar", [this] { Probe.activate(Window); }},
+    };
     const QPoint places[] = {Locked.topLeft(), QPoint(400, 250)};
     for (const QPoint place : places) {
-        SCOPED_TRACE(Text(QRect(place, Locked.size())));
-        if (place != Locked.topLeft())
-            MoveTo(place);
-        Probe.iconify(Window);
-        ASSERT_TRUE(RunUntil([&] { return Probe.seen().unmapped; }))
-            << "the window manager did not iconify; " << Describe();
-        ExpectSettledAt(Locked);
-        EXPECT_GE(LockRuns, 1);
-        Probe.clearSeen();
-        LockRuns = 0;
-    }
-}
+        for (const Way& minimise : minimises) {
+            for (const Way& restore : restores) {
+                SCOPED_TRACE(Text(QRect(place, Locked.size())) + ", " + minimise.name + ", " +
+                             restore.name);
+                if (Probe.outerRect(Window).topLeft() != place)
+                    MoveTo(place);
+                minimise.act();
+                ASSERT_TRUE(RunUntil([&] {
+                    return Probe.isIconic(Window) && !Probe.isViewable(Window);
+                })) << Describe();
+                RoundTrip();
+                EXPECT_TRUE(Probe.isIconic(Window)) << Describe();
+                EXPECT_FALSE(Probe.isViewable(Window)) << Describe();
+                EXPECT_TRUE(Application->IsMinimized());
 
-TEST_F(Form1UnderWindowManager, FileMinimizeStaysUntilRestoredAndRestoresInPlace)
-{
-    struct Case {
-        const char* name;
-        std::function<void()> restore;
-    };
-    const Case cases[] = {
-        {"by the program", [] { Application->Restore(); }},
-        {"by the user, from the taskbar", [this] { Probe.activate(Window); }},
-    };
-    const QRect place(QPoint(400, 250), Locked.size());
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        MoveTo(place.topLeft());
-        Find<QAction>("Minimize1")->trigger();
-        ASSERT_TRUE(RunUntil([&] { return Probe.isIconic(Window) && !Probe.isViewable(Window); }))
-            << Describe();
-        RoundTrip();
-        EXPECT_TRUE(Probe.isIconic(Window)) << Describe();
-        EXPECT_TRUE(Application->IsMinimized());
+                restore.act();
+                ExpectSettledAt(QRect(place, Locked.size()));
+                EXPECT_EQ(LockRuns, 0);
 
-        c.restore();
-        ExpectSettledAt(place);
-        EXPECT_EQ(LockRuns, 0);
-
-        // Restored, it is locked again: an iconify of the window manager's own is undone.
-        Probe.clearSeen();
-        Probe.iconify(Window);
-        ASSERT_TRUE(RunUntil([&] { return Probe.seen().unmapped; })) << Describe();
-        ExpectSettledAt(Locked);
-        LockRuns = 0;
+                // Restored, it is locked again: a maximise of the window manager's own is undone.
+                Probe.clearSeen();
+                Probe.maximize(Window);
+                ASSERT_TRUE(RunUntil([&] { return Probe.seen().largest().width() > 600; }))
+                    << "the window manager did not maximise; " << Describe();
+                ExpectSettledAt(Locked);
+                Probe.clearSeen();
+                LockRuns = 0;
+            }
+        }
     }
 }
 

@@ -141,19 +141,25 @@ QRect XProbe::clientRect(std::uint32_t window)
     return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
 }
 
-QRect XProbe::outerRect(std::uint32_t window)
+std::uint32_t XProbe::frameOf(std::uint32_t window)
 {
-    // The frame is the window manager's window between the client and the root.
     std::uint32_t frame = window;
     for (;;) {
         const auto tree =
             reply(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, frame), nullptr));
         if (!tree)
-            return {};
+            return XCB_WINDOW_NONE;
         if (tree->parent == m_root || tree->parent == XCB_WINDOW_NONE)
-            break;
+            return frame;
         frame = tree->parent;
     }
+}
+
+QRect XProbe::outerRect(std::uint32_t window)
+{
+    const std::uint32_t frame = frameOf(window);
+    if (frame == XCB_WINDOW_NONE)
+        return {};
     if (frame == window)
         return clientRect(window);
     const auto geometry =
@@ -207,6 +213,33 @@ bool XProbe::hasMarker(std::uint32_t window)
     return hasState(window, atom("_NET_WM_STATE_SKIP_PAGER"));
 }
 
+bool XProbe::isStackedAbove(std::uint32_t window, std::uint32_t other)
+{
+    const std::uint32_t frame = frameOf(window);
+    const std::uint32_t otherFrame = frameOf(other);
+    const auto tree =
+        reply(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr));
+    if (!tree || frame == XCB_WINDOW_NONE || otherFrame == XCB_WINDOW_NONE)
+        return false;
+    // The root's children come bottom first.
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const xcb_window_t* end = children + xcb_query_tree_children_length(tree.get());
+    const xcb_window_t* at = std::find(children, end, frame);
+    const xcb_window_t* otherAt = std::find(children, end, otherFrame);
+    return at != end && otherAt != end && at > otherAt;
+}
+
+std::uint32_t XProbe::transientFor(std::uint32_t window)
+{
+    const auto property = reply(xcb_get_property_reply(
+        m_connection,
+        xcb_get_property(m_connection, 0, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1),
+        nullptr));
+    if (!property || xcb_get_property_value_length(property.get()) < 4)
+        return 0;
+    return *static_cast<const std::uint32_t*>(xcb_get_property_value(property.get()));
+}
+
 void XProbe::sendToRoot(std::uint32_t window, std::uint32_t type, const std::uint32_t (&data)[5])
 {
     xcb_client_message_event_t message{};
@@ -258,6 +291,13 @@ void XProbe::startPointerAction(std::uint32_t window, QPoint rootPoint, PointerA
                {static_cast<std::uint32_t>(rootPoint.x()),
                 static_cast<std::uint32_t>(rootPoint.y()), static_cast<std::uint32_t>(action), 1,
                 SourceApplication});
+}
+
+void XProbe::raise(std::uint32_t window)
+{
+    const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(m_connection, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    xcb_flush(m_connection);
 }
 
 void XProbe::maximize(std::uint32_t window)

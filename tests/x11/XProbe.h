@@ -48,6 +48,10 @@ public:
     bool isIconic(std::uint32_t window);    // WM_STATE
     bool isMaximized(std::uint32_t window); // _NET_WM_STATE, both directions
     bool hasMarker(std::uint32_t window);   // see setMarker
+    // Whether the window's frame is stacked above the other's among the screen's windows.
+    bool isStackedAbove(std::uint32_t window, std::uint32_t other);
+    // The window that WM_TRANSIENT_FOR names, or 0.
+    std::uint32_t transientFor(std::uint32_t window);
 
     // Another program's request for a new client rectangle, which the window manager answers.
     void configure(std::uint32_t window, const QRect& client);
@@ -59,6 +63,8 @@ public:
     enum class PointerAction { ResizeBottomRight = 4, Move = 8 };
     void startPointerAction(std::uint32_t window, QPoint rootPoint, PointerAction action);
     void maximize(std::uint32_t window);
+    // Another program's request to put the window on top of the others.
+    void raise(std::uint32_t window);
     void iconify(std::uint32_t window);  // as the window manager's iconify button does
     void activate(std::uint32_t window); // as a taskbar does, which also de-iconifies
     // Sets or clears a state that changes nothing about the window (it is left out of pagers);
@@ -87,6 +93,8 @@ private:
     static constexpr const char* TouchProperty = "_QUELTON_TEST_TOUCH";
 
     std::uint32_t atom(const char* name);
+    // The window manager's frame around the window: its ancestor that is a child of the root.
+    std::uint32_t frameOf(std::uint32_t window);
     bool hasState(std::uint32_t window, std::uint32_t state);
     void sendToRoot(std::uint32_t window, std::uint32_t type, const std::uint32_t (&data)[5]);
     void readNotices();

@@ -1,6 +1,6 @@
 // The Motif hints built from a caption bar's buttons, checked against the bit values window
-// managers read, and that writing them does nothing away from X11.
-#include "platform/X11WindowHints.h"
+// managers read, and that the X11 calls do nothing away from X11.
+#include "platform/X11Window.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +81,7 @@ TEST(CaptionBarHints, IgnoresFlagsOtherThanTheButtons)
     EXPECT_EQ(mixed.decorations, plain.decorations);
 }
 
-TEST(WriteMotifHints, DoesNothingAwayFromX11)
+TEST(X11Window, DoesNothingAwayFromX11)
 {
     ASSERT_NE(QApplication::platformName(), QStringLiteral("xcb"));
     QWidget window;
@@ -89,6 +89,8 @@ TEST(WriteMotifHints, DoesNothingAwayFromX11)
     QApplication::processEvents();
     ASSERT_TRUE(window.testAttribute(Qt::WA_WState_Created));
     EXPECT_FALSE(writeMotifHints(window, captionBarHints({})));
+    const FrameExtentsWatch watch(window, [] {});
+    EXPECT_FALSE(watch.listening());
 }
 
 } // namespace

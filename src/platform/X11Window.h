@@ -1,10 +1,13 @@
-// The Motif window manager hints that tell an X11 window manager which caption buttons and
-// window functions a form offers, and writing them on the form's native window.
+// What the program says to and hears from an X11 window manager about its windows, beyond what
+// Qt does: the Motif hints that choose the caption buttons, and changes of the frame extents.
+// Every xcb call of the program lives here.
 #pragma once
 
 #include <Qt>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -30,5 +33,23 @@ MotifWmHints captionBarHints(Qt::WindowFlags buttons);
 // Writes the hints on the widget's native window and returns true when the program runs on X11
 // and that window exists; otherwise does nothing and returns false.
 bool writeMotifHints(const QWidget& window, const MotifWmHints& hints);
+
+// Calls back each time the window manager changes the frame around the widget's native window
+// (the _NET_FRAME_EXTENTS property, which Qt reads but reports to no one). Away from X11 the
+// frame never changes behind the program's back, and it never calls back.
+class FrameExtentsWatch {
+public:
+    FrameExtentsWatch(const QWidget& window, std::function<void()> onChange);
+    ~FrameExtentsWatch();
+    FrameExtentsWatch(const FrameExtentsWatch&) = delete;
+    FrameExtentsWatch& operator=(const FrameExtentsWatch&) = delete;
+
+    // Whether it listens: the program runs on X11.
+    bool listening() const { return m_filter != nullptr; }
+
+private:
+    class Filter;
+    std::unique_ptr<Filter> m_filter;
+};
 
 } // namespace quelton
