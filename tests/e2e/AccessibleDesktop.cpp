@@ -2,8 +2,6 @@
 // sees what the program shows now.
 #include "e2e/AccessibleDesktop.h"
 
-#include <atspi/atspi.h>
-
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -190,11 +188,47 @@ AccessibleDesktop::AccessibleDesktop()
                                "run one scenario per process (as CTest does)");
     connectedBefore = true;
     atspi_init();
+    m_listener = atspi_event_listener_new(&AccessibleDesktop::onShowingChanged, this, nullptr);
+    GError* error = nullptr;
+    if (!atspi_event_listener_register(m_listener, "object:state-changed:showing", &error)) {
+        const std::string reason = error ? error->message : "unknown";
+        g_clear_error(&error);
+        throw std::runtime_error("cannot listen to the accessibility bus: " + reason);
+    }
 }
 
 AccessibleDesktop::~AccessibleDesktop()
 {
+    atspi_event_listener_deregister(m_listener, "object:state-changed:showing", nullptr);
+    g_object_unref(m_listener);
+    if (m_shownPopup)
+        g_object_unref(m_shownPopup);
     atspi_exit();
+}
+
+void AccessibleDesktop::onShowingChanged(AtspiEvent* event, void* self)
+{
+    auto& desktop = *static_cast<AccessibleDesktop*>(self);
+    if (!event->source || roleOf(event->source) != "popup menu") {
+        g_boxed_free(ATSPI_TYPE_EVENT, event);
+        return;
+    }
+    if (event->detail1 != 0) {
+        if (desktop.m_shownPopup)
+            g_object_unref(desktop.m_shownPopup);
+        desktop.m_shownPopup = static_cast<AtspiAccessible*>(g_object_ref(event->source));
+    } else if (event->source == desktop.m_shownPopup) {
+        g_object_unref(desktop.m_shownPopup);
+        desktop.m_shownPopup = nullptr;
+    }
+    g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
+void AccessibleDesktop::takeNotices()
+{
+    // The notices wait on the bus connection until the main context hands them over.
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
 }
 
 std::vector<std::string> AccessibleDesktop::windowCaptions(const std::string& application)
@@ -244,9 +278,12 @@ std::vector<AccessibleWindow> AccessibleDesktop::allWindows(const std::string& a
 
 AccessibleWindow AccessibleDesktop::popupMenus(const std::string& application)
 {
+    takeNotices();
     std::vector<AccessibleNode> nodes;
     if (const Ref<AtspiAccessible> app = findApplication(application))
         collectMenus(app.get(), nodes);
+    if (m_shownPopup && isShowing(m_shownPopup))
+        collect(m_shownPopup, nodes);
     return AccessibleWindow(std::move(nodes));
 }
 

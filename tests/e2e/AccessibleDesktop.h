@@ -5,6 +5,8 @@
 
 #include <QRect>
 
+#include <atspi/atspi.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,8 +59,17 @@ public:
     // All its top-level windows, hidden and minimised ones too (a minimised window's name is
     // its icon text, not its caption).
     std::vector<AccessibleWindow> allWindows(const std::string& application);
-    // The popup menus of the application that show, as one window.
+    // The popup menus of the application that show, as one window: those of its menu bars,
+    // found in its tree, and a popup menu of its own, which the tree leaves out and which is
+    // known from the notice the application sends when it shows.
     AccessibleWindow popupMenus(const std::string& application);
+
+private:
+    static void onShowingChanged(AtspiEvent* event, void* self);
+    void takeNotices();
+
+    AtspiEventListener* m_listener = nullptr;
+    AtspiAccessible* m_shownPopup = nullptr; // referenced while it shows
 };
 
 } // namespace quelton::testing

@@ -140,11 +140,12 @@ void ClockScenario::ExitProgram()
         Fail("the program did not end normally after File > Exit");
 }
 
-ShownMessage ClockScenario::WaitForMessage(const std::string& caption)
+ShownMessage ClockScenario::WaitForMessage(const std::string& caption,
+                                           std::chrono::milliseconds timeout)
 {
     ShownMessage shown;
     const bool appeared = waitUntil(
-        StepTimeout,
+        timeout,
         [&] {
             if (!Program.running())
                 Fail("the program ended while a message \"" + caption + "\" was awaited");
@@ -394,7 +395,8 @@ void ClockScenario::ChooseFromPopup(const std::string& item)
         },
         Probe.get());
     if (!open)
-        Fail("no menu item \"" + item + "\" showing; " + Describe());
+        Fail("no menu item \"" + item + "\" showing; menus:\n" +
+             Screen->popupMenus(Application).describe() + Describe());
     Click(*entry);
 }
 

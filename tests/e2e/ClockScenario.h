@@ -6,6 +6,7 @@
 
 #include "e2e/AccessibleDesktop.h"
 #include "e2e/DesktopSession.h"
+#include "e2e/Waiting.h"
 #include "support/ChildProcess.h"
 #include "x11/XProbe.h"
 
@@ -14,6 +15,7 @@
 #include <QImage>
 #include <QRect>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -56,7 +58,8 @@ protected:
     void ExitProgram();
 
     // Waits for a message box of the program with this caption and reads it.
-    ShownMessage WaitForMessage(const std::string& caption);
+    ShownMessage WaitForMessage(const std::string& caption,
+                                std::chrono::milliseconds timeout = StepTimeout);
     // Answers the message box with this caption by clicking the button, once it shows.
     void Answer(const std::string& caption, const std::string& button);
     // Every window of the program that shows, by caption: none other than the main window.

@@ -143,13 +143,18 @@ void SinkRecording::stop()
     m_recorder.stop();
 }
 
-std::vector<std::int16_t> SinkRecording::samples() const
+const std::vector<std::int16_t>& SinkRecording::samples()
 {
     std::ifstream in(m_file, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::vector<std::int16_t> result(bytes.size() / 2);
-    std::memcpy(result.data(), bytes.data(), result.size() * 2);
-    return result;
+    in.seekg(static_cast<std::streamoff>(m_samples.size() * 2 + m_partial.size()));
+    std::string bytes = m_partial +
+        std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::size_t whole = bytes.size() / 2;
+    const std::size_t before = m_samples.size();
+    m_samples.resize(before + whole);
+    std::memcpy(m_samples.data() + before, bytes.data(), whole * 2);
+    m_partial = bytes.substr(whole * 2);
+    return m_samples;
 }
 
 std::string SinkRecording::log() const

@@ -52,14 +52,22 @@ public:
     std::string start(const SoundServer& server, const std::filesystem::path& file);
     void stop();
 
-    // Every sample recorded so far.
-    std::vector<std::int16_t> samples() const;
+    // Every sample recorded so far, read on from where the last look ended.
+    const std::vector<std::int16_t>& samples();
     std::string log() const;
 
 private:
     ChildProcess m_recorder;
     std::filesystem::path m_file;
+    std::vector<std::int16_t> m_samples;
+    std::string m_partial; // a sample's first byte, when the recorder had written only that
 };
+
+// Seconds of recording, as a number of samples.
+constexpr std::size_t Samples(double seconds)
+{
+    return static_cast<std::size_t>(seconds * SinkRecording::Rate);
+}
 
 // Loudness of recorded sound: a sample counts as heard above this level (about -40 dBFS,
 // far above the null sink's digital silence and below any tone a scenario plays).
