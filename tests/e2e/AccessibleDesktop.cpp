@@ -144,16 +144,6 @@ std::optional<AccessibleNode> AccessibleWindow::showing(const std::string& role,
     return std::nullopt;
 }
 
-std::vector<std::string> AccessibleWindow::labels() const
-{
-    std::vector<std::string> texts;
-    for (const AccessibleNode& node : m_nodes) {
-        if (node.showing && node.role == "label")
-            texts.push_back(node.name);
-    }
-    return texts;
-}
-
 std::vector<std::string> AccessibleWindow::editTexts() const
 {
     std::vector<std::string> texts;

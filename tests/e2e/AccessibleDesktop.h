@@ -31,8 +31,6 @@ public:
     const std::vector<AccessibleNode>& nodes() const { return m_nodes; }
     // The first control showing with this role and text.
     std::optional<AccessibleNode> showing(const std::string& role, const std::string& name) const;
-    // The texts of the labels that show, in tree order.
-    std::vector<std::string> labels() const;
     // The contents of the edit fields that show, in tree order.
     std::vector<std::string> editTexts() const;
     // Everything, one control a line, for failure messages.

@@ -30,18 +30,8 @@ std::string SoundFileMessage(const std::string& path)
            ". Please select a sound file from the FILE/ALARM SOUND menu item.";
 }
 
-// A font record of an earlier run, so that no font question comes: DejaVu Sans 14, regular,
-// the window-text colour.
-std::string ReadyFont()
-{
-    std::string record(40, '\0');
-    record[0] = 11;
-    record.replace(1, 11, "DejaVu Sans");
-    record[32] = 14;
-    record[36] = 8;
-    record[39] = static_cast<char>(0x80);
-    return record;
-}
+// A font record of an earlier run, so that no font question comes.
+const std::string ReadyFont = FontRecordBytes("DejaVu Sans", 14, 0, WindowTextColour);
 
 // How long one play-through of a wave file lasts, in samples of the recording's rate.
 std::size_t PlayThrough(const std::filesystem::path& wave)
@@ -80,7 +70,7 @@ protected:
     void WriteReadySettings(const std::string& soundPath, const std::string& storedReminder)
     {
         WriteAppFile("alarm.ini", soundPath + "\r\n" + storedReminder + "\r\n~\r\n");
-        WriteAppFile("font.#", ReadyFont());
+        WriteAppFile("font.#", ReadyFont);
     }
 
     void StartRecording()
@@ -141,13 +131,7 @@ protected:
         const auto ok = dialog.showing("push button", "OK");
         ASSERT_TRUE(ok) << dialog.describe();
         Click(*ok);
-        ASSERT_TRUE(waitUntil(StepTimeout, [&] {
-            for (const AccessibleWindow& window : Screen->windows("quelton", "Quelton")) {
-                if (window.showing("label", "Enter alarm text.  Eg. \"Switch off stove\""))
-                    return false;
-            }
-            return true;
-        })) << "the dialog stayed after OK";
+        WaitUntilMessageDialogGone();
     }
 
     // The ringing has begun: "Kill Alarm" shows in the main window.

@@ -48,6 +48,19 @@ QPoint centre(const QRect& r)
 
 } // namespace
 
+std::string FontRecordBytes(const std::string& name, int size, int style, std::uint32_t colour)
+{
+    std::string record(40, '\0');
+    record[0] = static_cast<char>(name.size());
+    record.replace(1, name.size(), name);
+    record[32] = static_cast<char>(size & 0xff);
+    record[33] = static_cast<char>((size >> 8) & 0xff);
+    record[34] = static_cast<char>(style);
+    for (int i = 0; i < 4; ++i)
+        record[36 + i] = static_cast<char>((colour >> (8 * i)) & 0xff);
+    return record;
+}
+
 void ClockScenario::TearDown()
 {
     const bool failed = HasFailure();
@@ -336,6 +349,22 @@ AccessibleWindow ClockScenario::WaitForMessageDialog()
     if (!shown)
         Fail("the alarm message dialog did not show; " + Describe());
     return dialog;
+}
+
+void ClockScenario::WaitUntilMessageDialogGone()
+{
+    const bool gone = waitUntil(
+        StepTimeout,
+        [&] {
+            for (const AccessibleWindow& window : Screen->windows(Application, MainCaption)) {
+                if (isMessageDialog(window))
+                    return false;
+            }
+            return true;
+        },
+        Probe.get());
+    if (!gone)
+        Fail("the alarm message dialog stayed; " + Describe());
 }
 
 void ClockScenario::Click(const AccessibleNode& control)

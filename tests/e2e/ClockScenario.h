@@ -28,6 +28,13 @@ namespace quelton::testing {
 // The window's bounds whenever its size has changed: its place, 200 wide, the design's height.
 inline const QRect LockedBounds(255, 140, 200, 193);
 
+// One 40-byte font record as the font file holds it: the name's length and characters (the
+// rest of its 32 bytes zero), the size in points, the style bits, a reserved zero byte and the
+// colour, little-endian.
+std::string FontRecordBytes(const std::string& name, int size, int style, std::uint32_t colour);
+// The colour value of the system's window-text colour.
+constexpr std::uint32_t WindowTextColour = 0x80000008;
+
 // A message box as the person sees it.
 struct ShownMessage {
     std::string caption;
@@ -82,8 +89,10 @@ protected:
     AccessibleWindow WaitForWindow(const std::string& caption);
     void WaitUntilGone(const std::string& caption);
 
-    // The alarm message dialog (the second window captioned "Quelton") once it shows.
+    // The alarm message dialog (the second window captioned "Quelton") once it shows; and
+    // until it has gone.
     AccessibleWindow WaitForMessageDialog();
+    void WaitUntilMessageDialogGone();
 
     // A person's actions.
     void Click(const AccessibleNode& control);

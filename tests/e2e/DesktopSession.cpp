@@ -5,6 +5,7 @@
 
 #include "e2e/SoundServer.h"
 #include "e2e/Waiting.h"
+#include "support/TestFiles.h"
 
 #include <gio/gio.h>
 
@@ -15,7 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <iterator>
+#include <stdexcept>
 
 namespace quelton::testing {
 
@@ -24,11 +25,6 @@ namespace {
 const char* const AccessibilityBusLauncher = QUELTON_ACCESSIBILITY_BUS_LAUNCHER;
 const char* const AccessibilityBusName = "org.a11y.Bus";
 
-std::string readText(const std::filesystem::path& file)
-{
-    std::ifstream in(file);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Reads one line from the pipe, waiting at most until the timeout.
 std::string readLine(int fd, std::chrono::milliseconds timeout)
@@ -166,7 +162,7 @@ std::string DesktopSession::startSessionBus()
         m_sessionBusAddress = readLine(pipeFds[0], StartTimeout);
     ::close(pipeFds[0]);
     if (!error.empty() || m_sessionBusAddress.empty())
-        return "the session bus did not start: " + error + readText(bus.log);
+        return "the session bus did not start: " + error + readBytes(bus.log);
     return {};
 }
 
@@ -183,7 +179,7 @@ std::string DesktopSession::startAccessibilityBus()
     if (std::string error = m_accessibilityBus.start(launcher); !error.empty())
         return "the accessibility bus did not start: " + error;
     if (!nameAppears(m_sessionBusAddress, AccessibilityBusName, StartTimeout))
-        return "the accessibility bus does not answer: " + readText(launcher.log);
+        return "the accessibility bus does not answer: " + readBytes(launcher.log);
     return {};
 }
 
@@ -218,7 +214,7 @@ std::string DesktopSession::logs() const
 {
     std::string text;
     for (const char* log : {"xvfb.log", "openbox.log", "session-bus.log", "accessibility-bus.log"})
-        text += std::string("--- ") + log + ":\n" + readText(m_folder / log);
+        text += std::string("--- ") + log + ":\n" + readBytes(m_folder / log);
     if (m_sound)
         text += "--- sound server:\n" + m_sound->log();
     return text;

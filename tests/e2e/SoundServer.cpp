@@ -3,6 +3,7 @@
 #include "e2e/SoundServer.h"
 
 #include "e2e/Waiting.h"
+#include "support/TestFiles.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -11,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 namespace quelton::testing {
 
@@ -25,11 +25,6 @@ std::string environmentValue(const char* name)
     return value ? std::string(value) : std::string();
 }
 
-std::string readText(const std::filesystem::path& file)
-{
-    std::ifstream in(file);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Whether a client could connect to the socket now.
 bool accepts(const std::string& socketPath)
@@ -108,7 +103,7 @@ std::vector<std::string> SoundServer::clientEnvironment() const
 
 std::string SoundServer::log() const
 {
-    return readText(m_folder / "daemon.log");
+    return readBytes(m_folder / "daemon.log");
 }
 
 SinkRecording::~SinkRecording()
@@ -159,7 +154,7 @@ const std::vector<std::int16_t>& SinkRecording::samples()
 
 std::string SinkRecording::log() const
 {
-    return readText(m_file.string() + ".log");
+    return readBytes(m_file.string() + ".log");
 }
 
 std::vector<SoundRun> heardRuns(const std::vector<std::int16_t>& samples, std::size_t from,

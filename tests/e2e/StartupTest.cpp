@@ -33,29 +33,12 @@ std::string SoundFileMessage(const std::string& path)
            ". Please select a sound file from the FILE/ALARM SOUND menu item.";
 }
 
-// One 40-byte font record: the name's length and characters (the rest of the 32 bytes zero),
-// the size in points, the style bits, a reserved zero byte and the colour, little-endian.
-std::string FontRecord(const std::string& name, int size, int style, std::uint32_t colour)
-{
-    std::string record(40, '\0');
-    record[0] = static_cast<char>(name.size());
-    record.replace(1, name.size(), name);
-    record[32] = static_cast<char>(size & 0xff);
-    record[33] = static_cast<char>(size >> 8);
-    record[34] = static_cast<char>(style);
-    for (int i = 0; i < 4; ++i)
-        record[36 + i] = static_cast<char>((colour >> (8 * i)) & 0xff);
-    return record;
-}
-
-constexpr std::uint32_t WindowTextColour = 0x80000008;
-
 // The settings of a clock used before: the default sound, a reminder, and DejaVu Sans 20 bold.
 std::string ReadySettings(const std::string& appDir)
 {
     return appDir + "alarm.wav\r\nSwitch off stove \r\n~\r\n";
 }
-const std::string ReadyFont = FontRecord("DejaVu Sans", 20, 1, 0x000000c0);
+const std::string ReadyFont = FontRecordBytes("DejaVu Sans", 20, 1, 0x000000c0);
 
 // The height of digits in a DejaVu face at a size in points, on a screen of 96 pixels an inch.
 double DigitHeight(int points)
@@ -177,7 +160,7 @@ TEST_F(Startup, AFontChosenWithSetFontIsStoredAndShownAtMost22PointsAlsoAfterARe
     ASSERT_NO_FATAL_FAILURE(ChooseFont("DejaVu Serif", 36));
 
     // The chooser started from the clock's default font: only name and size changed.
-    const std::string stored = FontRecord("DejaVu Serif", 36, 0, WindowTextColour);
+    const std::string stored = FontRecordBytes("DejaVu Serif", 36, 0, WindowTextColour);
     EXPECT_EQ(ReadAppFile("font.#"), stored);
     ExpectClockDigitsOf(22, 36);
 

@@ -24,13 +24,7 @@ protected:
         InstallProgram(true);
         // Settings of an earlier run, so that no question comes before the window.
         WriteAppFile("alarm.ini", AppDir() + "alarm.wav\r\nSwitch off stove \r\n~\r\n");
-        std::string font(40, '\0');
-        font[0] = 11;
-        font.replace(1, 11, "DejaVu Sans");
-        font[32] = 20;
-        font[39] = static_cast<char>(0x80);
-        font[36] = 8;
-        WriteAppFile("font.#", font);
+        WriteAppFile("font.#", FontRecordBytes("DejaVu Sans", 20, 0, WindowTextColour));
         StartProgram("2026-12-18 09:15:00");
         WaitForMainWindow();
         Window = MainXWindow();
