@@ -8,7 +8,7 @@
 #include "platform/ErrorBoundary.h"
 #include "platform/FontConversion.h"
 #include "platform/Label.h"
-#include "platform/MessageDlg.h"
+#include "platform/ModalResult.h"
 #include "platform/TextConversion.h"
 
 #include <QLineEdit>

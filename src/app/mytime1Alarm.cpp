@@ -12,6 +12,7 @@
 #include "platform/Label.h"
 #include "platform/MediaPlayer.h"
 #include "platform/MessageDlg.h"
+#include "platform/ModalResult.h"
 #include "platform/OpenDialog.h"
 #include "platform/TextConversion.h"
 #include "platform/Timer.h"

@@ -144,7 +144,6 @@ void TForm1::CreateComponents()
     Label1->SetFont(LargeFont);
     Label1->SetBackgroundColor(cl3DLight);
     Label1->SetCaption("AM");
-
     Label1->OnClick = [this] { Label1Click(); };
 
     Edit1 = MakeReadOnlyEdit(GroupBox1, "Edit1", 8, 24);

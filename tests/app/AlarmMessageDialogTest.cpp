@@ -3,7 +3,7 @@
 #include "AlarmFixture.h"
 
 #include "app/blnklabel.h"
-#include "platform/MessageDlg.h"
+#include "platform/ModalResult.h"
 
 #include <QEvent>
 #include <QLineEdit>
