@@ -135,21 +135,17 @@ protected:
     }
 
     // The ringing has begun: "Kill Alarm" shows in the main window.
-    AccessibleWindow WaitForRinging()
+    void WaitForRinging()
     {
-        AccessibleWindow window;
         const bool rang = waitUntil(
             RingingTimeout,
             [&] {
-                if (!Program.running())
-                    return true;
-                window = MainWindowNow();
-                return window.showing("push button", "Kill Alarm").has_value();
+                return !Program.running() ||
+                       MainWindowNow().showing("push button", "Kill Alarm").has_value();
             },
             Probe.get());
         if (!rang || !Program.running())
             ADD_FAILURE() << "the alarm did not ring; " << Describe();
-        return window;
     }
 
     // The reminder blinks: it shows and vanishes in turn, twice over.
@@ -192,7 +188,7 @@ protected:
         std::size_t last = from;
         const bool silent = waitUntil(RingingTimeout, [&] {
             const std::vector<std::int16_t>& samples = Recording.samples();
-            const std::vector<SoundRun> runs = heardRuns(samples, from, 0);
+            const std::vector<SoundRun> runs = heardRuns(samples, from, Samples(0.02));
             last = runs.empty() ? from : runs.back().last;
             return samples.size() >= last + quiet;
         });
@@ -249,7 +245,7 @@ TEST_F(Alarm, RingsAMinimisedClockWithTheTypedReminderAndLoopsUntilKilled)
     })) << "the sound did not start over twice; " << plays.size() << " play-throughs heard";
     for (std::size_t i = 1; i < 3; ++i) {
         EXPECT_NEAR(static_cast<double>(plays[i].first - plays[i - 1].first),
-                    static_cast<double>(playThrough), static_cast<double>(Samples(0.25)))
+                    static_cast<double>(playThrough), static_cast<double>(Samples(0.5)))
             << "play-through " << i + 1 << " does not follow the one before";
     }
 

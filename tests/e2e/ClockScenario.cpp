@@ -130,6 +130,9 @@ void ClockScenario::StartProgram(const std::string& wallClock)
     program.args = {(AppFolder() / "quelton").string()};
     program.workingDirectory = AppFolder().string();
     program.environment = Desktop->environment();
+    // Qt reads its widgets out to the accessibility bus; the clock speaks the C locale's 24-hour
+    // time style whatever the machine's; libfaketime moves the wall clock only, so that timers
+    // and waits keep running on the real monotonic clock.
     for (const char* variable :
          {"QT_QPA_PLATFORM=xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", "QT_ACCESSIBILITY=1",
           "LC_ALL=C.UTF-8", "LD_PRELOAD=" QUELTON_FAKETIME_LIBRARY,
