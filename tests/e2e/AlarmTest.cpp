@@ -267,14 +267,19 @@ TEST_F(Alarm, RingsAMinimisedClockWithTheTypedReminderAndLoopsUntilKilled)
         << "another play-through began after \"Kill Alarm\"";
 }
 
-TEST_F(Alarm, TheStoredReminderRingsInANewRunWithoutOpeningTheDialog)
+TEST_F(Alarm, TheStoredReminderRingsAfterARestartWithoutOpeningTheDialog)
 {
     StartSoundDesktop();
     InstallProgram(true);
-    WriteReadySettings(AppDir() + "alarm.wav", "Feed the cat ");
+    WriteReadySettings(AppDir() + "alarm.wav", "");
+    StartProgram("2026-12-18 09:28:10");
+    WaitForMainWindow();
+    TypeReminder("Feed the cat");
+    ExitProgram();
+    EXPECT_EQ(ReadAppFile("alarm.ini"), AppDir() + "alarm.wav\r\nFeed the cat \r\n~\r\n");
+
     StartProgram("2026-12-18 09:29:45");
     WaitForMainWindow();
-
     ChooseFromMenu("File", "Set Alarm");
     WaitForMainWindowWhere(
         [](const AccessibleWindow& w) { return w.showing("push button", "Done").has_value(); },
