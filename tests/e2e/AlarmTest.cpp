@@ -59,6 +59,13 @@ std::string SoundLibraryError(const std::filesystem::path& file)
 
 class Alarm : public ClockScenario {
 protected:
+    // The recorder goes before the desktop and its sound server.
+    void TearDown() override
+    {
+        Recording.stop();
+        ClockScenario::TearDown();
+    }
+
     void StartSoundDesktop()
     {
         DesktopSession::Options options;
