@@ -331,10 +331,6 @@ void XProbe::setMarker(std::uint32_t window, bool on)
                {on ? StateAdd : StateRemove, atom("_NET_WM_STATE_SKIP_PAGER"), 0, SourcePager, 0});
 }
 
-} // namespace quelton::testing
-
-namespace quelton::testing {
-
 std::vector<std::uint32_t> XProbe::managedWindows()
 {
     const auto property = reply(xcb_get_property_reply(
