@@ -10,6 +10,7 @@ packages=(
   pulseaudio pulseaudio-utils
   xvfb openbox xdotool x11-utils imagemagick fonts-dejavu-core python3-fonttools
   libfaketime faketime
+  at-spi2-core dbus-daemon libatspi2.0-dev
   desktop-file-utils
 )
 

@@ -1,5 +1,5 @@
 // The running time display: once loaded, its own timer sets the caption to the time of day.
-#include "Timelabel.h"
+#include "app/Timelabel.h"
 
 #include "core/DateTime.h"
 #include "core/TimeFormat.h"

@@ -1,5 +1,5 @@
 // The reminder text: once loaded, its own timer flips its visibility while blinking is on.
-#include "blnklabel.h"
+#include "app/blnklabel.h"
 
 namespace quelton {
 

@@ -139,6 +139,9 @@ void TForm1::CreateComponents()
     GroupBox1 = Place(new QGroupBox(client), "GroupBox1", 8, 16, 161, 105);
     GroupBox1->setTitle(QStringLiteral("Set Alarm"));
     applyFont(*GroupBox1, LargeFont);
+    // A windowed control paints its whole area, so the time and the status texts beneath it
+    // do not show through while it is open.
+    GroupBox1->setAutoFillBackground(true);
 
     Label1 = Place(new TLabel(GroupBox1), "Label1", 120, 32, 24, 20);
     Label1->SetFont(LargeFont);

@@ -1,6 +1,6 @@
 // The font dialog that knows its font file: the 40-byte record is read at start-up and
 // rewritten after each confirmed choice.
-#include "sfontdlg.h"
+#include "app/sfontdlg.h"
 
 #include "app/ProgramState.h"
 #include "core/Paths.h"

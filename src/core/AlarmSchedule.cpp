@@ -1,9 +1,9 @@
 // The one alarm: the panel's starting values, arming and disarming, and the due test that
 // the one-second timer makes on each tick.
-#include "AlarmSchedule.h"
+#include "core/AlarmSchedule.h"
 
-#include "StringUtils.h"
-#include "TimeFormat.h"
+#include "core/StringUtils.h"
+#include "core/TimeFormat.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // The one alarm: its prefill, arming and disarming, and the due test of each timer tick.
 #pragma once
 
-#include "AlarmTimerState.h"
-#include "DateTime.h"
-#include "TimeTextProfile.h"
+#include "core/AlarmTimerState.h"
+#include "core/DateTime.h"
+#include "core/TimeTextProfile.h"
 
 #include <string>
 

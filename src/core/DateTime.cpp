@@ -1,7 +1,7 @@
 // The date-time value (days since 30 December 1899) and the clock Now and Time read.
-#include "DateTime.h"
+#include "core/DateTime.h"
 
-#include "Errors.h"
+#include "core/Errors.h"
 
 #include <atomic>
 #include <chrono>
@@ -15,7 +15,7 @@ namespace {
 constexpr long long MSecsPerDayInt = 86400000;
 
 // Days from 1970-01-01 to the given proleptic Gregorian date (negative before it).
-long long daysFromCivil(long long year, unsigned month, unsigned day)
+constexpr long long daysFromCivil(long long year, unsigned month, unsigned day)
 {
     year -= month <= 2 ? 1 : 0;
     const long long era = (year >= 0 ? year : year - 399) / 400;
@@ -36,7 +36,9 @@ int daysInMonth(int year, int month)
     return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
 }
 
-const long long epochOffsetDays = daysFromCivil(1899, 12, 30);
+// A constant expression, so no caller can see it unset, whatever the order of initialisation.
+constexpr long long epochOffsetDays = daysFromCivil(1899, 12, 30);
+static_assert(epochOffsetDays == -25569, "30 December 1899 lies 25569 days before 1970");
 
 SystemClock& systemClock()
 {

@@ -1,5 +1,5 @@
 // The I/O error codes of the record file routines and the texts the user sees for them.
-#include "Errors.h"
+#include "core/Errors.h"
 
 namespace quelton {
 

@@ -59,6 +59,8 @@ constexpr int WriteFault = 29;
 constexpr int ReadFault = 30;
 constexpr int ReadBeyondEnd = 100;
 constexpr int DiskFull = 101;
+constexpr int FileNotOpen = 103;          // a record file used before it was opened or after close
+constexpr int FileNotOpenForOutput = 105; // a write to a file opened for reading
 constexpr int InvalidNumericInput = 106;
 } // namespace IoError
 

@@ -1,7 +1,7 @@
 // The 40-byte font record of the font file, and the rule that names that file.
 #pragma once
 
-#include "FontDescription.h"
+#include "core/FontDescription.h"
 
 #include <array>
 #include <cstddef>

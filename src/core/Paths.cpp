@@ -1,31 +1,21 @@
 // File name helpers: folder and extension of a path, and existence tests.
-#include "Paths.h"
+#include "core/Paths.h"
 
 #include <filesystem>
 #include <system_error>
 
 namespace quelton {
 
-namespace {
-
-#ifdef _WIN32
-// Qt hands out forward slashes on Windows too, so both count there, as does a drive colon.
-constexpr const char* FolderDelimiters = "\\/:";
-#else
-constexpr const char* FolderDelimiters = "/";
-#endif
-
-} // namespace
-
 std::string ExtractFilePath(const std::string& fileName)
 {
-    const std::size_t last = fileName.find_last_of(FolderDelimiters);
+    const std::size_t last = fileName.rfind(PathDelim);
     return last == std::string::npos ? std::string() : fileName.substr(0, last + 1);
 }
 
 std::string ExtractFileExt(const std::string& fileName)
 {
-    const std::size_t last = fileName.find_last_of(std::string(FolderDelimiters) + ".");
+    constexpr char SeparatorOrPeriod[] = {PathDelim, '.', '\0'};
+    const std::size_t last = fileName.find_last_of(SeparatorOrPeriod);
     if (last == std::string::npos || fileName[last] != '.')
         return std::string();
     return fileName.substr(last);

@@ -1,17 +1,14 @@
-// File name helpers over this platform's directory separator.
+// File name helpers. The core's file I/O is POSIX only (file descriptors, '/' as the one folder
+// separator, permissions and links as POSIX has them); the program builds for no other system.
 #pragma once
 
 #include <string>
 
 namespace quelton {
 
-#ifdef _WIN32
-constexpr char PathDelim = '\\';
-#else
 constexpr char PathDelim = '/';
-#endif
 
-// The path up to and including its last separator (or drive colon on Windows); empty when none.
+// The path up to and including its last separator; empty when none.
 std::string ExtractFilePath(const std::string& fileName);
 
 // The part from the last period on, period included; empty when the last period comes

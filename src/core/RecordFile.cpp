@@ -1,8 +1,10 @@
 // Fixed-size record I/O over POSIX file descriptors. Replacing a file goes through a temporary
-// file beside it, so a failed save never leaves a truncated or empty file behind.
+// file beside it, so a failed save leaves the old file whole; only where the folder forbids new
+// files is a writable file rewritten in place.
 #include "core/RecordFile.h"
 
 #include "core/Errors.h"
+#include "core/Paths.h"
 
 #include <cerrno>
 #include <cstring>
@@ -10,26 +12,15 @@
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace quelton {
 
 namespace {
 
-// Codes of the run-time library for misuse of a file variable.
-constexpr int FileNotOpen = 103;
-constexpr int FileNotOpenForOutput = 105;
-
 // Enough for any sane chain of links; longer chains are loops.
 constexpr int MaxSymlinkDepth = 40;
-
-std::string folderOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return {};
-    return path.substr(0, slash + 1);
-}
 
 // Follows a symlink chain to the file it finally names, so a replace updates that file and
 // keeps the link. Dangling links resolve to their (missing) target, which is then created.
@@ -45,14 +36,15 @@ std::string resolveLinks(const std::string& path)
         if (length < 0 || static_cast<std::size_t>(length) >= buffer.size())
             return current;
         const std::string link(buffer.data(), static_cast<std::size_t>(length));
-        current = (!link.empty() && link.front() == '/') ? link : folderOf(current) + link;
+        const bool absolute = !link.empty() && link.front() == PathDelim;
+        current = absolute ? link : ExtractFilePath(current) + link;
     }
     return current;
 }
 
 // Opens a new, exclusive file in `folder`; the kernel applies the umask to 0666 as for any
-// newly created file (mkstemp would give 0600).
-int openTemporary(const std::string& folder, std::string& name)
+// newly created file (mkstemp would give 0600). On failure errno tells why.
+UniqueFd openTemporary(const std::string& folder, std::string& name)
 {
     static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     std::random_device seed;
@@ -64,16 +56,33 @@ int openTemporary(const std::string& folder, std::string& name)
         for (int i = 0; i < 10; ++i)
             candidate += digits[pick(generator)];
         candidate += ".tmp";
-        const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
+        UniqueFd fd(::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (fd) {
             name = std::move(candidate);
             return fd;
         }
         if (errno != EEXIST)
-            return -1;
+            return {};
     }
     errno = EEXIST;
-    return -1;
+    return {};
+}
+
+// Writes every byte from the descriptor's position on; 0 when done, else the errno value
+// (ENOSPC for a write that makes no progress).
+int writeAll(int fd, const void* data, std::size_t count)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    std::size_t written = 0;
+    while (written < count) {
+        const ssize_t n = ::write(fd, bytes + written, count - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : ENOSPC;
+        written += static_cast<std::size_t>(n);
+    }
+    return 0;
 }
 
 [[noreturn]] void raiseFromErrno(int errnoValue, bool creating)
@@ -126,23 +135,22 @@ RecordFile::~RecordFile()
 
 bool RecordFile::isOpen() const
 {
-    return m_fd >= 0;
+    return m_fd.isValid();
 }
 
 void RecordFile::openForReading(const std::string& fileName)
 {
     discard();
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    UniqueFd fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd)
         raiseFromErrno(errno, false);
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
-        ::close(fd);
-        raiseFromErrno(error, false);
-    }
-    m_fd = fd;
-    m_writing = false;
+    if (::fstat(fd.get(), &st) != 0)
+        raiseFromErrno(errno, false);
+    if (S_ISDIR(st.st_mode))
+        raiseFromErrno(EISDIR, false);
+    m_fd = std::move(fd);
+    m_mode = Mode::Reading;
     m_pending = IoError::None;
     m_target = fileName;
 }
@@ -165,38 +173,52 @@ void RecordFile::create(const std::string& fileName)
     }
 
     std::string temporary;
-    const int fd = openTemporary(folderOf(target), temporary);
-    if (fd < 0)
-        raiseFromErrno(errno, true);
-    if (replacing) {
-        // Best effort: only a privileged process may hand the file back to its owner, and
-        // keeping our own ownership is what an ordinary rewrite gives as well.
-        [[maybe_unused]] const int owned = ::fchown(fd, existing.st_uid, existing.st_gid);
-        if (::fchmod(fd, existing.st_mode & 07777) != 0) {
-            const int error = errno;
-            ::close(fd);
-            ::unlink(temporary.c_str());
+    UniqueFd fd = openTemporary(ExtractFilePath(target), temporary);
+    if (!fd) {
+        const int error = errno;
+        // A folder that forbids new files may still hold a file we may write: rewrite that in
+        // place rather than refuse the save. Only a regular file, which an open cannot block on.
+        const bool folderForbidsNewFiles = error == EACCES || error == EPERM;
+        if (!replacing || !S_ISREG(existing.st_mode) || !folderForbidsNewFiles)
             raiseFromErrno(error, true);
-        }
+        UniqueFd inPlace(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
+        if (!inPlace)
+            raiseFromErrno(errno, true);
+        m_fd = std::move(inPlace);
+        m_mode = Mode::InPlace;
+        m_pending = IoError::None;
+        m_target = target;
+        return;
     }
-    m_fd = fd;
-    m_writing = true;
+
+    m_fd = std::move(fd);
+    m_mode = Mode::Replacing;
     m_pending = IoError::None;
     m_target = target;
     m_temporary = std::move(temporary);
+    if (replacing) {
+        // Best effort: only a privileged process may hand the file back to its owner, and
+        // keeping our own ownership is what an ordinary rewrite gives as well.
+        [[maybe_unused]] const int owned = ::fchown(m_fd.get(), existing.st_uid, existing.st_gid);
+        if (::fchmod(m_fd.get(), existing.st_mode & 07777) != 0) {
+            const int error = errno;
+            discard();
+            raiseFromErrno(error, true);
+        }
+    }
 }
 
 void RecordFile::read(void* record)
 {
     if (!isOpen()) {
-        m_pending = FileNotOpen;
+        m_pending = IoError::FileNotOpen;
         return;
     }
     std::vector<unsigned char> buffer(m_recordSize);
     std::size_t got = 0;
     int result = IoError::None;
     while (got < m_recordSize) {
-        const ssize_t n = ::read(m_fd, buffer.data() + got, m_recordSize - got);
+        const ssize_t n = ::read(m_fd.get(), buffer.data() + got, m_recordSize - got);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -217,60 +239,65 @@ void RecordFile::read(void* record)
 void RecordFile::write(const void* record)
 {
     if (!isOpen())
-        throw EInOutError(FileNotOpen);
-    if (!m_writing)
-        throw EInOutError(FileNotOpenForOutput);
-    const auto* bytes = static_cast<const unsigned char*>(record);
-    std::size_t written = 0;
-    while (written < m_recordSize) {
-        const ssize_t n = ::write(m_fd, bytes + written, m_recordSize - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : ENOSPC;
-            discard();
-            raiseFromErrno(error, true);
-        }
-        written += static_cast<std::size_t>(n);
+        throw EInOutError(IoError::FileNotOpen);
+    if (m_mode == Mode::Reading)
+        throw EInOutError(IoError::FileNotOpenForOutput);
+    if (m_mode == Mode::InPlace) {
+        m_inPlaceData.append(static_cast<const char*>(record), m_recordSize);
+        return;
+    }
+    if (const int error = writeAll(m_fd.get(), record, m_recordSize); error != 0) {
+        discard();
+        raiseFromErrno(error, true);
     }
 }
 
 void RecordFile::close()
 {
-    if (!isOpen())
-        throw EInOutError(FileNotOpen);
-    if (!m_writing) {
-        ::close(m_fd);
-        m_fd = -1;
-        m_target.clear();
+    switch (m_mode) {
+    case Mode::Closed:
+        throw EInOutError(IoError::FileNotOpen);
+    case Mode::Reading:
+        discard();
+        return;
+    case Mode::Replacing:
+        closeReplacing();
+        return;
+    case Mode::InPlace:
+        closeInPlace();
         return;
     }
+}
+
+void RecordFile::closeReplacing()
+{
     // Every byte must be on disk before the new file takes the old one's place.
-    if (::fsync(m_fd) != 0) {
+    if (::fsync(m_fd.get()) != 0 || m_fd.close() != 0
+        || ::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
         const int error = errno;
         discard();
         raiseFromErrno(error, true);
     }
-    const int fd = m_fd;
-    m_fd = -1;
-    if (::close(fd) != 0 || ::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(m_temporary.c_str());
-        m_temporary.clear();
-        m_target.clear();
-        m_writing = false;
-        raiseFromErrno(error, true);
-    }
-    // Make the rename itself durable; the file is already in place if this fails.
-    const std::string folder = folderOf(m_target);
-    const int dirFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
     m_temporary.clear();
-    m_target.clear();
-    m_writing = false;
+    // Make the rename itself durable; the file is already in place if this fails.
+    const std::string folder = ExtractFilePath(m_target);
+    const UniqueFd folderFd(
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folderFd)
+        ::fsync(folderFd.get());
+    discard();
+}
+
+void RecordFile::closeInPlace()
+{
+    int error = writeAll(m_fd.get(), m_inPlaceData.data(), m_inPlaceData.size());
+    if (error == 0 && ::ftruncate(m_fd.get(), static_cast<off_t>(m_inPlaceData.size())) != 0)
+        error = errno;
+    if (error == 0 && (::fsync(m_fd.get()) != 0 || m_fd.close() != 0))
+        error = errno;
+    discard();
+    if (error != 0)
+        raiseFromErrno(error, true);
 }
 
 int RecordFile::takeIoResult()
@@ -282,15 +309,13 @@ int RecordFile::takeIoResult()
 
 void RecordFile::discard() noexcept
 {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
-    if (m_writing && !m_temporary.empty())
+    m_fd.reset();
+    if (m_mode == Mode::Replacing && !m_temporary.empty())
         ::unlink(m_temporary.c_str());
-    m_writing = false;
-    m_temporary.clear();
+    m_mode = Mode::Closed;
     m_target.clear();
+    m_temporary.clear();
+    m_inPlaceData.clear();
 }
 
 } // namespace quelton

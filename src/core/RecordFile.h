@@ -1,9 +1,11 @@
 // Fixed-size record I/O on one file, with the I/O error codes the program reports.
 #pragma once
 
-#include "Errors.h"
+#include "core/Errors.h"
+#include "core/UniqueFd.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace quelton {
@@ -13,9 +15,13 @@ namespace quelton {
 int ioErrorFromErrno(int errnoValue, bool creating);
 
 // One file open for record I/O. Opening, writing and closing raise EInOutError; a read that
-// fails leaves its code pending until takeIoResult(). A file created for writing is written to
-// a temporary file beside the target and renamed over it only by a successful close(); a
-// RecordFile destroyed without close() discards what was written and leaves the old file.
+// fails leaves its code pending until takeIoResult().
+//
+// A file created for writing is normally written to a temporary file beside the target and
+// renamed over it only by a successful close(). Where the folder forbids new files but the
+// target itself is a writable file, the target is rewritten in place instead: the records are
+// kept in memory and written over the file by close(), so that errors of the write show there.
+// Either way a RecordFile destroyed without close() leaves the old file as it was.
 class RecordFile {
 public:
     explicit RecordFile(std::size_t recordSize);
@@ -26,7 +32,7 @@ public:
     // Opens an existing file for reading only.
     void openForReading(const std::string& fileName);
     // Starts replacing (or creating) the file. A target that is read-only fails with
-    // "File access denied", as does a folder where no file can be created.
+    // "File access denied", as does a folder where no file can be created and none is replaced.
     void create(const std::string& fileName);
 
     // Reads one record into `record` (recordSize bytes). A short file leaves code 100 pending;
@@ -34,7 +40,7 @@ public:
     void read(void* record);
     // Writes one record; EInOutError when not every byte can be written.
     void write(const void* record);
-    // Closes the file: for a created file, flushes and renames it into place.
+    // Closes the file: a created file is flushed to disk and takes the target's place.
     void close();
 
     // The pending error code of the last read (0 for none), cleared by the call.
@@ -43,14 +49,19 @@ public:
     bool isOpen() const;
 
 private:
+    enum class Mode : std::uint8_t { Closed, Reading, Replacing, InPlace };
+
+    void closeReplacing();
+    void closeInPlace();
     void discard() noexcept;
 
     std::size_t m_recordSize;
-    int m_fd = -1;
-    bool m_writing = false;
+    UniqueFd m_fd;
+    Mode m_mode = Mode::Closed;
     int m_pending = 0;
     std::string m_target;
-    std::string m_temporary;
+    std::string m_temporary;   // Replacing: the file renamed over the target at close
+    std::string m_inPlaceData; // InPlace: what close writes over the target
 };
 
 } // namespace quelton

@@ -36,7 +36,8 @@ public:
     // cannot be opened (the list is then unchanged).
     void loadFromFile(const std::string& fileName);
     // Writes text() atomically: into a temporary file in the same folder, flushed, then renamed
-    // over the target, so a failed save leaves the previous file as it was.
+    // over the target, so a failed save leaves the previous file as it was. A folder that
+    // forbids new files gets a writable target rewritten in place instead (see RecordFile).
     // EFCreateError "Cannot create file %s" when it cannot be created, EWriteError
     // "Stream write error" when not every byte could be written.
     void saveToFile(const std::string& fileName) const;

@@ -1,7 +1,8 @@
-// Number and text helpers: decimal conversion both ways, the digit test, trimming, upper case.
-#include "StringUtils.h"
+// Number and text helpers: decimal conversion both ways, the digit test, trimming, ASCII case
+// mapping and two-digit numbers.
+#include "core/StringUtils.h"
 
-#include "Errors.h"
+#include "core/Errors.h"
 
 #include <cstdint>
 #include <limits>
@@ -57,23 +58,29 @@ std::string Trim(const std::string& text)
     return text.substr(first, last - first);
 }
 
+char UpperCase(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+char LowerCase(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 std::string UpperCase(const std::string& text)
 {
     std::string result = text;
-    for (char& c : result) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
+    for (char& c : result)
+        c = UpperCase(c);
     return result;
 }
 
 std::string LowerCase(const std::string& text)
 {
     std::string result = text;
-    for (char& c : result) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
+    for (char& c : result)
+        c = LowerCase(c);
     return result;
 }
 

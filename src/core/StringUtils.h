@@ -20,8 +20,10 @@ std::string Trim(const std::string& text);
 
 // Letters a to z turned into A to Z; every other byte unchanged.
 std::string UpperCase(const std::string& text);
+char UpperCase(char c);
 // Letters A to Z turned into a to z; every other byte unchanged (whatever the C locale says).
 std::string LowerCase(const std::string& text);
+char LowerCase(char c);
 
 // A number below 10 with a leading "0" ("07"), others as they are ("12").
 std::string TwoDigits(int value);

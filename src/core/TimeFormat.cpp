@@ -1,8 +1,8 @@
 // Time texts in the user's style: the program-wide settings, TimeToStr and StrToTime.
-#include "TimeFormat.h"
+#include "core/TimeFormat.h"
 
-#include "Errors.h"
-#include "StringUtils.h"
+#include "core/Errors.h"
+#include "core/StringUtils.h"
 
 #include <cstdint>
 #include <string>
@@ -19,11 +19,6 @@ TimeFormatSettings& globalSettings()
 {
     static TimeFormatSettings settings;
     return settings;
-}
-
-char asciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // Reads a time text element by element; every read skips the spaces before the element.
@@ -53,7 +48,7 @@ public:
         if (candidate.empty() || m_text.size() - m_pos < candidate.size())
             return false;
         for (std::size_t i = 0; i < candidate.size(); ++i) {
-            if (asciiLower(m_text[m_pos + i]) != asciiLower(candidate[i]))
+            if (LowerCase(m_text[m_pos + i]) != LowerCase(candidate[i]))
                 return false;
         }
         m_pos += candidate.size();

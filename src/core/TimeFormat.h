@@ -1,7 +1,7 @@
 // Time texts in the user's style: the settings that describe it, and conversion both ways.
 #pragma once
 
-#include "DateTime.h"
+#include "core/DateTime.h"
 
 #include <string>
 

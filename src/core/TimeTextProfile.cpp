@@ -1,8 +1,8 @@
 // Learns the system's time text style from one sample and writes alarm times in that style,
 // so that StrToTime reads them back.
-#include "TimeTextProfile.h"
+#include "core/TimeTextProfile.h"
 
-#include "StringUtils.h"
+#include "core/StringUtils.h"
 
 #include <cstddef>
 
@@ -48,15 +48,17 @@ TimeTextProfile DetectTimeTextProfile(const std::string& sample)
     TimeTextProfile profile;
     profile.TimeSep = taken;
 
+    // The last two characters; a one-character sample is that character in both places, so a
+    // single digit reads as digits only, like any longer run of digits.
     const std::size_t n = s.size();
-    const bool d1 = n >= 2 && IsDigitText(CharAt(s, n - 1));
+    const bool d1 = IsDigitText(CharAt(s, n >= 2 ? n - 1 : n));
     const bool d2 = IsDigitText(CharAt(s, n));
     if (!d1)
-        profile.SuffixKind = 2;
+        profile.SuffixKind = SuffixKind::TwoLetter;
     else if (!d2)
-        profile.SuffixKind = 1;
+        profile.SuffixKind = SuffixKind::OneLetter;
     else
-        profile.SuffixKind = 0;
+        profile.SuffixKind = SuffixKind::None;
     return profile;
 }
 
@@ -69,7 +71,7 @@ std::string ComposeAlarmTimeText(const TimeTextProfile& profile, const std::stri
     std::string suffix = ampmText;
 
     switch (profile.SuffixKind) {
-    case 0:
+    case SuffixKind::None:
         // A 24-hour style has no designator: fold AM/PM into the hour.
         if (ampmText == "PM") {
             if (hour < 12)
@@ -80,10 +82,10 @@ std::string ComposeAlarmTimeText(const TimeTextProfile& profile, const std::stri
         hourPart = IntToStr(hour);
         suffix.clear();
         break;
-    case 1:
+    case SuffixKind::OneLetter:
         suffix = ampmText.substr(0, 1);
         break;
-    default:
+    case SuffixKind::TwoLetter:
         break;
     }
     return hourPart + profile.TimeSep + minuteText + " " + suffix;

@@ -6,9 +6,17 @@
 
 namespace quelton {
 
+// What follows the minutes in the system's time texts; the values are the codes 0, 1 and 2.
+enum class SuffixKind : std::uint8_t {
+    None = 0,      // a 24-hour clock, or a 12-hour clock with empty designators
+    OneLetter = 1, // "A" or "P"
+    TwoLetter = 2, // "AM" or "PM", or any designator of two or more characters
+};
+
 struct TimeTextProfile {
-    std::string TimeSep;         // empty or the one character between hours and minutes
-    std::uint8_t SuffixKind = 0; // 0 none, 1 one-letter, 2 two-letter AM/PM suffix
+    std::string TimeSep; // empty or the one character between hours and minutes
+    // Qualified: the member takes the type's name within the struct.
+    quelton::SuffixKind SuffixKind = quelton::SuffixKind::None;
 };
 
 // The text without its space characters (code 32 only).

@@ -1,7 +1,7 @@
 // The font dialog component over the dialog seam.
-#include "FontDialog.h"
+#include "platform/FontDialog.h"
 
-#include "Dialogs.h"
+#include "platform/Dialogs.h"
 
 namespace quelton {
 

@@ -2,7 +2,7 @@
 // time style, and the panel driven through its real widgets as a user would.
 #pragma once
 
-#include "Form1Fixture.h"
+#include "app/Form1Fixture.h"
 
 #include "app/clock2.h"
 #include "core/AlarmSchedule.h"

@@ -1,6 +1,6 @@
 // The alarm message dialog: its design, the reminder it starts with, "OK" storing the text,
 // "Clear All", the close box, Enter and Esc in its edit, and the focus on its edit.
-#include "AlarmFixture.h"
+#include "app/AlarmFixture.h"
 
 #include "app/blnklabel.h"
 #include "platform/ModalResult.h"

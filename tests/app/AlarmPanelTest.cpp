@@ -1,6 +1,6 @@
 // The alarm panel: opened with the current time plus one minute, stepped with its arrows,
 // "No Alarm" and "Done", the status labels, and the warning when no sound file exists.
-#include "AlarmFixture.h"
+#include "app/AlarmFixture.h"
 
 #include "core/DateTime.h"
 
@@ -239,7 +239,7 @@ TEST_F(AlarmPanel, EnterAndEscPressNeitherButton)
 TEST_F(AlarmPanel, ADoneThatCannotConvertIsReportedAndChangesNothing)
 {
     StartWithoutSoundAt(9, 41, 0, TimeFormatSettings{":", "a", "p", true, false, true});
-    ASSERT_EQ(TimeTextStyle.SuffixKind, 1);
+    ASSERT_EQ(TimeTextStyle.SuffixKind, SuffixKind::OneLetter);
     Dialogs.answerMessage(MessageButton::OK);
     ArmNextMinute(); // "09:42 a" converts under the style it was learnt from
     ASSERT_TRUE(Armed());

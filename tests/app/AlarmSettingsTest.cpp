@@ -1,6 +1,6 @@
 // The settings file alarm.ini at start-up and after a change of a line: what the clock takes
 // from it, what it writes back, and a damaged or unreadable file that never stops the clock.
-#include "Form1Fixture.h"
+#include "app/Form1Fixture.h"
 
 #include "app/blnklabel.h"
 #include "core/Errors.h"

@@ -1,6 +1,6 @@
 // The clock's font across runs: a family whose name is longer than the font file keeps, chosen
 // in the font chooser and stored, is the clock's font again at the next start.
-#include "Form1Fixture.h"
+#include "app/Form1Fixture.h"
 
 #include "app/Timelabel.h"
 #include "platform/FontChooser.h"

@@ -1,6 +1,6 @@
 // The clock's start-up: its prompts and their order, the font taken from the font file, the time
 // text style learnt from the clock, and a start-up that goes on after a failing step.
-#include "Form1Fixture.h"
+#include "app/Form1Fixture.h"
 
 #include "app/Timelabel.h"
 #include "app/blnklabel.h"
@@ -174,7 +174,7 @@ TEST_F(FormCreate, LearnsTheTimeTextStyleFromTheClock)
         Start();
 
         EXPECT_EQ(TimeTextStyle.TimeSep, c.timeSep);
-        EXPECT_EQ(TimeTextStyle.SuffixKind, c.suffixKind);
+        EXPECT_EQ(static_cast<int>(TimeTextStyle.SuffixKind), c.suffixKind);
     }
 }
 

@@ -1,6 +1,6 @@
 // The main window once started: its size and place lock, the time label's popup menu, the menus,
 // Set Font, Minimize and Exit, and the labels lying beneath the windowed components.
-#include "Form1Fixture.h"
+#include "app/Form1Fixture.h"
 
 #include "app/Timelabel.h"
 #include "app/clock2.h"
@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QGroupBox>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -192,6 +193,19 @@ TEST_F(Form1Window, WindowedComponentsCoverTheLabels)
     Form1->ListBox1->show();
     top = client->childAt(onTime);
     EXPECT_TRUE(top == Form1->ListBox1 || Form1->ListBox1->isAncestorOf(top));
+}
+
+TEST_F(Form1Window, OpenPanelHidesTheTimeAndStatusBeneathIt)
+{
+    // What the open panel shows must not depend on what lies beneath it.
+    QWidget* client = Form1->centralWidget();
+    Form1->GroupBox1->show();
+    const QRect panel = Form1->GroupBox1->geometry();
+    const QImage withLabels = client->grab(panel).toImage();
+    for (QWidget* label : {static_cast<QWidget*>(Form1->Timelabel1), static_cast<QWidget*>(Form1->Label2)})
+        label->hide();
+    const QImage withoutLabels = client->grab(panel).toImage();
+    EXPECT_EQ(withLabels, withoutLabels);
 }
 
 TEST_F(Form1Window, StartsWithTheAlarmQuiet)

@@ -1,6 +1,6 @@
 // A ringing heard through the real audio output, recorded from the run's private null sink: the
 // tone loops while "Kill Alarm" stands and falls silent after the play-through under way.
-#include "AlarmFixture.h"
+#include "app/AlarmFixture.h"
 
 #include "platform/MediaPlayer.h"
 #include "support/PulseRecording.h"

@@ -1,7 +1,7 @@
 // The ringing: the due tick that restores the window, blinks the reminder, shows "Kill Alarm"
 // and loops the sound; "Kill Alarm" letting the play-through under way finish before the
 // device closes; a second ringing; and a sound that cannot be opened.
-#include "AlarmFixture.h"
+#include "app/AlarmFixture.h"
 
 #include "app/blnklabel.h"
 #include "platform/MediaPlayer.h"

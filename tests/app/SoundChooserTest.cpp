@@ -1,7 +1,7 @@
 // The sound chooser: the open dialog's settings, wave files accepted and stored in any letter
 // case, every other file refused for the program's own alarm.wav, and a cancel that changes
 // nothing.
-#include "AlarmFixture.h"
+#include "app/AlarmFixture.h"
 
 #include <QDir>
 

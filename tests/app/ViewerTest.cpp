@@ -1,6 +1,6 @@
 // The help and about viewer inside the main window: opening it, topic pages by line number,
 // "Back", the menus it locks while open, and page files that cannot be read.
-#include "Form1Fixture.h"
+#include "app/Form1Fixture.h"
 
 #include "platform/Label.h"
 #include "platform/ListBox.h"

@@ -158,7 +158,7 @@ TEST_F(ApplyAlarmFields, ConvertsTheAlarmInTheSystemsStyle)
         {{"11", "59", "PM"}, 23, 59},
     };
     for (const auto& settings : {englishUs(), german()}) {
-        const TimeFormatOverride systemFormat(settings);
+        const TimeFormatOverride systemStyle(settings);
         const TimeTextProfile systemProfile = DetectTimeTextProfile(TimeToStr(Now()));
         SCOPED_TRACE("style of \"" + TimeToStr(Now()) + "\"");
         FakeAlarmTimer styleTimer;
@@ -247,6 +247,11 @@ struct FailedArming {
     const char* message;
 };
 
+void PrintTo(const FailedArming& c, std::ostream* out)
+{
+    *out << c.name << ": " << c.hour << " " << c.minute << " " << c.ampm;
+}
+
 class ApplyAlarmFieldsFailure : public AlarmFixture,
                                 public ::testing::WithParamInterface<FailedArming> {
 protected:
@@ -287,16 +292,16 @@ TEST_P(ApplyAlarmFieldsFailure, LeavesAnArmedAlarmAsItWas)
 INSTANTIATE_TEST_SUITE_P(
     ApplyAlarmFields, ApplyAlarmFieldsFailure,
     ::testing::Values(
-        FailedArming{"OneLetterSuffixWithTwoLetterDesignators", {":", 1}, "07", "30", "PM",
-                     "'07:30 P' is not a valid time"},
-        FailedArming{"NoSeparatorTwoLetterSuffix", {"", 2}, "07", "30", "PM",
+        FailedArming{"OneLetterSuffixWithTwoLetterDesignators", {":", SuffixKind::OneLetter},
+                     "07", "30", "PM", "'07:30 P' is not a valid time"},
+        FailedArming{"NoSeparatorTwoLetterSuffix", {"", SuffixKind::TwoLetter}, "07", "30", "PM",
                      "'0730 PM' is not a valid time"},
-        FailedArming{"NoSeparatorNoSuffix", {"", 0}, "07", "30", "PM",
+        FailedArming{"NoSeparatorNoSuffix", {"", SuffixKind::None}, "07", "30", "PM",
                      "'1930 ' is not a valid time"},
-        FailedArming{"HourNotANumber", {":", 2}, "7a", "30", "PM",
+        FailedArming{"HourNotANumber", {":", SuffixKind::TwoLetter}, "7a", "30", "PM",
                      "'7a' is not a valid integer value"}),
-    [](const ::testing::TestParamInfo<FailedArming>& arming) {
-        return std::string(arming.param.name);
+    [](const ::testing::TestParamInfo<FailedArming>& param) {
+        return std::string(param.param.name);
     });
 
 class IsAlarmDue : public AlarmFixture {};

@@ -250,33 +250,91 @@ TEST_F(RecordFileTest, CreateFailuresRaiseTheirCodeAndKeepOldFile)
 
 TEST_F(RecordFileTest, CreateWithoutWriteAccessIsAccessDeniedAndKeepsOldFile)
 {
-    // A folder where no file can be created, and a file that only its owner may write.
+    // As "nobody": a folder where no file can be created, and one where anyone may create files.
     fs::create_directory(path("locked"));
-    writeBytes(path("locked/font.#"), "old");
-    fs::permissions(path("locked/font.#"), fs::perms(0666));
-    fs::permissions(path("locked"), fs::perms(0555));
     fs::create_directory(path("open"));
     fs::permissions(path("open"), fs::perms(0777));
-    writeBytes(path("open/font.#"), "old");
-    fs::permissions(path("open/font.#"), fs::perms(0644));
-    const bool ownerIsSomeoneElse = ::geteuid() == 0;
+    struct Case {
+        std::string name;
+        bool exists;
+        fs::perms mode;
+        bool onlyAsRoot; // without root every file the test makes is the test user's own
+    };
+    const Case cases[] = {
+        {"locked/readonly.#", true, fs::perms(0444), false},
+        {"locked/new.#", false, fs::perms::none, false},
+        {"locked/owned.#", true, fs::perms(0644), true},
+        {"open/owned.#", true, fs::perms(0644), true},
+    };
+    for (const Case& c : cases) {
+        if (c.exists) {
+            writeBytes(path(c.name), "old");
+            fs::permissions(path(c.name), c.mode);
+        }
+    }
+    fs::permissions(path("locked"), fs::perms(0555));
+    const auto lockedEntries = folderEntries(path("locked"));
+    const bool runningAsRoot = ::geteuid() == 0;
 
-    for (const auto& place : {std::string("locked"), std::string("open")}) {
-        SCOPED_TRACE(place);
-        if (place == "open" && !ownerIsSomeoneElse)
-            continue; // without root every file the test makes is the test user's own
-        const auto file = path(place + "/font.#");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.onlyAsRoot && !runningAsRoot)
+            continue;
+        const auto file = path(c.name);
         const auto createAsNobody = [&] {
             dropPrivilegesIfRoot();
             RecordFile out(RecordSize);
             std::string detail;
-            finishChild(raisesIoError([&] { out.create(file.string()); }, 5, "File access denied", detail),
-                        detail);
+            const bool denied =
+                raisesIoError([&] { out.create(file.string()); }, 5, "File access denied", detail);
+            finishChild(denied && !out.isOpen(), detail);
         };
         EXPECT_EXIT(createAsNobody(), ::testing::ExitedWithCode(0), "");
-        EXPECT_EQ(readBytes(file), "old");
-        EXPECT_EQ(folderEntries(path(place)), std::vector<std::string>{"font.#"});
+        if (c.exists) {
+            EXPECT_EQ(readBytes(file), "old");
+        }
     }
+    EXPECT_EQ(folderEntries(path("locked")), lockedEntries);
+    EXPECT_EQ(folderEntries(path("open")), std::vector<std::string>{"owned.#"});
+}
+
+// A folder that forbids new files still lets its writable file be saved: in place, and only
+// by close, so that an abandoned save leaves the old file.
+TEST_F(RecordFileTest, CreateInLockedFolderRewritesAWritableFileInPlaceAtClose)
+{
+    const std::string old(100, 'o');
+    const auto file = writableFileInLockedFolder(path("locked"), "font.#", old);
+    const Record first = recordOf(countingBytes(RecordSize));
+    Record second;
+    second.fill(0x5A);
+
+    const auto saveAsNobody = [&] {
+        dropPrivilegesIfRoot();
+        try {
+            {
+                RecordFile abandoned(RecordSize);
+                abandoned.create(file.string());
+                abandoned.write(first.data());
+            }
+            if (readBytes(file) != old)
+                finishChild(false, "an abandoned save changed the file");
+            RecordFile out(RecordSize);
+            out.create(file.string());
+            out.write(first.data());
+            out.write(second.data());
+            if (readBytes(file) != old)
+                finishChild(false, "the file changed before close");
+            out.close();
+            finishChild(!out.isOpen(), "still open after close");
+        } catch (const EInOutError& error) {
+            finishChild(false, error.what());
+        }
+    };
+    EXPECT_EXIT(saveAsNobody(), ::testing::ExitedWithCode(0), "");
+
+    EXPECT_EQ(readBytes(file), countingBytes(RecordSize) + std::string(RecordSize, '\x5A'));
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms(0666));
+    EXPECT_EQ(folderEntries(path("locked")), std::vector<std::string>{"font.#"});
 }
 
 TEST_F(RecordFileTest, WriteThatCannotCompleteIsDiskFullAndKeepsOldFile)
@@ -299,12 +357,47 @@ TEST_F(RecordFileTest, WriteThatCannotCompleteIsDiskFullAndKeepsOldFile)
     EXPECT_EQ(folderEntries(folder.path()), std::vector<std::string>{"font.#"});
 }
 
+// A write in place cannot be undone: the error shows at close, and what the file holds then is
+// whatever part of the write got through.
+TEST_F(RecordFileTest, InPlaceWriteThatCannotCompleteIsDiskFullAtClose)
+{
+    const auto file = writableFileInLockedFolder(path("locked"), "font.#", "old");
+
+    const auto writeWithSizeLimit = [&] {
+        dropPrivilegesIfRoot();
+        limitFileSize(10);
+        RecordFile out(RecordSize);
+        out.create(file.string());
+        const Record record{};
+        out.write(record.data());
+        std::string detail;
+        const bool raised = raisesIoError([&] { out.close(); }, 101, "Disk full", detail);
+        finishChild(raised && !out.isOpen(), detail);
+    };
+    EXPECT_EXIT(writeWithSizeLimit(), ::testing::ExitedWithCode(0), "");
+
+    EXPECT_EQ(folderEntries(path("locked")), std::vector<std::string>{"font.#"});
+}
+
 TEST_F(RecordFileTest, UseOfAClosedFileRaisesOrLeavesFileNotOpen)
 {
     RecordFile file(RecordSize);
     Record record{};
     file.read(record.data());
-    EXPECT_EQ(file.takeIoResult(), 103);
-    expectIoError([&] { file.write(record.data()); }, 103, "I/O error 103");
-    expectIoError([&] { file.close(); }, 103, "I/O error 103");
+    EXPECT_EQ(file.takeIoResult(), IoError::FileNotOpen);
+    expectIoError([&] { file.write(record.data()); }, IoError::FileNotOpen, "I/O error 103");
+    expectIoError([&] { file.close(); }, IoError::FileNotOpen, "I/O error 103");
+}
+
+TEST_F(RecordFileTest, WriteToAFileOpenForReadingIsFileNotOpenForOutput)
+{
+    writeBytes(path("font.#"), "old");
+    RecordFile file(RecordSize);
+    file.openForReading(path("font.#").string());
+    const Record record{};
+    expectIoError([&] { file.write(record.data()); }, IoError::FileNotOpenForOutput,
+                  "I/O error 105");
+    EXPECT_TRUE(file.isOpen());
+    file.close();
+    EXPECT_EQ(readBytes(path("font.#")), "old");
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -207,45 +208,101 @@ TEST_F(StringListFile, SaveThatCannotCreateRaisesAndKeepsOldFile)
     EXPECT_TRUE(fs::is_directory(path("folder.ini")));
 }
 
-TEST_F(StringListFile, SaveIntoReadOnlyFolderRaisesCreateErrorAndKeepsOldFile)
-{
-    fs::create_directory(path("locked"));
-    const auto file = path("locked/alarm.ini");
-    writeBytes(file, "old\r\n");
-    fs::permissions(file, fs::perms(0666));
-    fs::permissions(path("locked"), fs::perms(0555));
+namespace {
 
+// Saves as "nobody", whoever runs the test, so that the folder's permissions apply; the child
+// ends with status 0 when the save gives what `check` expects of it (the error raised, or none).
+template <typename Check>
+void expectSaveAsNobody(const StringList& list, const fs::path& file, Check check)
+{
     const auto saveAsNobody = [&] {
         dropPrivilegesIfRoot();
         try {
-            StringList{"new"}.saveToFile(file.string());
-            finishChild(false, "saved into a read-only folder");
-        } catch (const EFCreateError& error) {
-            finishChild(error.what() == "Cannot create file " + file.string(), error.what());
+            list.saveToFile(file.string());
+            check(nullptr);
+        } catch (const quelton::EStreamError& error) {
+            check(&error);
         }
     };
     EXPECT_EXIT(saveAsNobody(), ::testing::ExitedWithCode(0), "");
+}
 
-    EXPECT_EQ(readBytes(file), "old\r\n");
+} // namespace
+
+// A folder that forbids new files still lets its writable file be saved, in place.
+TEST_F(StringListFile, SaveIntoLockedFolderRewritesAWritableFileInPlace)
+{
+    const auto file = writableFileInLockedFolder(path("locked"), "alarm.ini",
+                                                 "C:\\old\\sound.wav\r\nold reminder \r\n~\r\n");
+
+    expectSaveAsNobody(StringList{"new"}, file, [](const quelton::EStreamError* error) {
+        finishChild(error == nullptr, error ? error->what() : "");
+    });
+
+    EXPECT_EQ(readBytes(file), "new\r\n");
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms(0666));
     EXPECT_EQ(folderEntries(path("locked")), Lines{"alarm.ini"});
 }
 
-TEST_F(StringListFile, SaveWhoseWriteCannotCompleteRaisesWriteErrorAndKeepsOldFile)
+TEST_F(StringListFile, SaveIntoLockedFolderWithoutAWritableFileRaisesCreateError)
 {
-    const auto file = path("alarm.ini");
-    writeBytes(file, "old\r\n");
+    fs::create_directory(path("locked"));
+    writeBytes(path("locked/readonly.ini"), "old\r\n");
+    fs::permissions(path("locked/readonly.ini"), fs::perms(0444));
+    writeBytes(path("locked/owned.ini"), "old\r\n");
+    fs::permissions(path("locked/owned.ini"), fs::perms(0644));
+    fs::permissions(path("locked"), fs::perms(0555));
+    std::vector<std::string> names{"locked/new.ini", "locked/readonly.ini"};
+    // Without root the test user owns the file and may write it.
+    if (::geteuid() == 0)
+        names.push_back("locked/owned.ini");
 
-    const auto saveWithSizeLimit = [&] {
-        limitFileSize(16);
-        try {
-            StringList{std::string(4096, 'n'), "~"}.saveToFile(file.string());
-            finishChild(false, "a write beyond the size limit succeeded");
-        } catch (const EWriteError& error) {
-            finishChild(error.what() == "Stream write error"s, error.what());
-        }
+    for (const auto& name : names) {
+        SCOPED_TRACE(name);
+        const auto file = path(name);
+        expectSaveAsNobody(StringList{"new"}, file, [&file](const quelton::EStreamError* error) {
+            const bool createError = dynamic_cast<const EFCreateError*>(error) != nullptr;
+            finishChild(createError && error->what() == "Cannot create file " + file.string(),
+                        error ? error->what() : "saved");
+        });
+    }
+    EXPECT_EQ(readBytes(path("locked/readonly.ini")), "old\r\n");
+    EXPECT_EQ(readBytes(path("locked/owned.ini")), "old\r\n");
+    EXPECT_EQ(folderEntries(path("locked")), (Lines{"owned.ini", "readonly.ini"}));
+}
+
+TEST_F(StringListFile, SaveWhoseWriteCannotCompleteRaisesWriteError)
+{
+    writeBytes(path("alarm.ini"), "old\r\n");
+    const auto lockedFile = writableFileInLockedFolder(path("locked"), "alarm.ini", "old\r\n");
+    const struct {
+        fs::path file;
+        bool inPlace;
+        Lines entries;
+    } cases[] = {
+        {path("alarm.ini"), false, {"alarm.ini", "locked"}},
+        {lockedFile, true, {"alarm.ini"}},
     };
-    EXPECT_EXIT(saveWithSizeLimit(), ::testing::ExitedWithCode(0), "");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        const auto saveWithSizeLimit = [&] {
+            // Root would create the temporary file in the locked folder all the same.
+            if (c.inPlace)
+                dropPrivilegesIfRoot();
+            limitFileSize(16);
+            try {
+                StringList{std::string(4096, 'n'), "~"}.saveToFile(c.file.string());
+                finishChild(false, "a write beyond the size limit succeeded");
+            } catch (const EWriteError& error) {
+                finishChild(error.what() == "Stream write error"s, error.what());
+            }
+        };
+        EXPECT_EXIT(saveWithSizeLimit(), ::testing::ExitedWithCode(0), "");
 
-    EXPECT_EQ(readBytes(file), "old\r\n");
-    EXPECT_EQ(folderEntries(folder.path()), Lines{"alarm.ini"});
+        // A replace leaves the old file as it was; a write in place cannot be undone.
+        if (!c.inPlace) {
+            EXPECT_EQ(readBytes(c.file), "old\r\n");
+        }
+        EXPECT_EQ(folderEntries(c.file.parent_path()), c.entries);
+    }
 }

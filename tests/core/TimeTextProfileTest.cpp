@@ -8,10 +8,22 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 namespace quelton {
+
+// Found by argument-dependent lookup, so it must sit in the type's own namespace.
+void PrintTo(SuffixKind kind, std::ostream* out)
+{
+    *out << "kind " << static_cast<int>(kind);
+}
+
 namespace {
+
+constexpr auto None = SuffixKind::None;
+constexpr auto OneLetter = SuffixKind::OneLetter;
+constexpr auto TwoLetter = SuffixKind::TwoLetter;
 
 TEST(StripSpaces, RemovesOnlyCode32)
 {
@@ -38,29 +50,31 @@ TEST(DetectTimeTextProfile, LearnsSeparatorAndSuffixKind)
     const struct {
         std::string sample;
         std::string timeSep;
-        std::uint8_t suffixKind;
+        SuffixKind suffixKind;
     } cases[] = {
-        {"9:05:07 PM", ":", 2},
-        {"09:05:07 AM", ":", 2},
-        {"21:05:07", ":", 0},
-        {"21.05.07", ".", 0},
-        {"9:05:07 p", ":", 1},
-        {"9:05:07 a.m.", ":", 2},
+        {"9:05:07 PM", ":", TwoLetter},
+        {"09:05:07 AM", ":", TwoLetter},
+        {"21:05:07", ":", None},
+        {"21.05.07", ".", None},
+        {"9:05:07 p", ":", OneLetter},
+        {"9:05:07 a.m.", ":", TwoLetter},
         // The first character is never taken as the separator.
-        {".5:05:07", ":", 0},
+        {".5:05:07", ":", None},
         // Spaces do not count as characters at all.
-        {" 9 : 05 : 07 ", ":", 0},
+        {" 9 : 05 : 07 ", ":", None},
         // A non-digit next to last gives kind 2 whatever the last character is.
-        {"21:05 h7", ":", 2},
-        // Digits only: the search runs off the end and finds no separator.
-        {"210507", "", 0},
-        {"75", "", 0},
-        {"7:", ":", 1},
-        // Texts too short for the search or the suffix test: what lies outside is a non-digit.
-        {"", "", 2},
-        {"   ", "", 2},
-        {"7", "", 2},
-        {":", "", 2},
+        {"21:05 h7", ":", TwoLetter},
+        // Digits only, a single digit included: the search runs off the end and finds no
+        // separator, and there is no suffix.
+        {"210507", "", None},
+        {"75", "", None},
+        {"1", "", None},
+        {" 7 ", "", None},
+        {"7:", ":", OneLetter},
+        // No digit at all: what lies outside the text is a non-digit.
+        {"", "", TwoLetter},
+        {"   ", "", TwoLetter},
+        {":", "", TwoLetter},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("sample \"" + c.sample + "\"");
@@ -79,27 +93,28 @@ TEST(ComposeAlarmTimeText, WritesTheTimeInTheProfilesStyle)
         std::string ampm;
         std::string expected;
     } cases[] = {
-        {{":", 0}, "07", "30", "PM", "19:30 "},
-        {{":", 0}, "07", "30", "AM", "7:30 "},
-        {{":", 0}, "12", "05", "PM", "12:05 "},
-        {{":", 0}, "12", "05", "AM", "0:05 "},
-        {{":", 0}, "01", "00", "PM", "13:00 "},
-        {{":", 0}, "11", "59", "PM", "23:59 "},
-        {{":", 0}, "10", "00", "AM", "10:00 "},
+        {{":", None}, "07", "30", "PM", "19:30 "},
+        {{":", None}, "07", "30", "AM", "7:30 "},
+        {{":", None}, "12", "05", "PM", "12:05 "},
+        {{":", None}, "12", "05", "AM", "0:05 "},
+        {{":", None}, "01", "00", "PM", "13:00 "},
+        {{":", None}, "11", "59", "PM", "23:59 "},
+        {{":", None}, "10", "00", "AM", "10:00 "},
         // Only "PM" exactly moves the hour into the afternoon.
-        {{":", 0}, "07", "30", "pm", "7:30 "},
-        {{".", 0}, "09", "15", "AM", "9.15 "},
-        {{":", 1}, "07", "30", "PM", "07:30 P"},
-        {{":", 1}, "12", "05", "AM", "12:05 A"},
-        {{":", 2}, "07", "30", "PM", "07:30 PM"},
-        {{":", 2}, "12", "05", "AM", "12:05 AM"},
-        {{"", 0}, "07", "30", "PM", "1930 "},
-        {{"", 1}, "07", "30", "AM", "0730 A"},
-        {{"", 2}, "07", "30", "PM", "0730 PM"},
+        {{":", None}, "07", "30", "pm", "7:30 "},
+        {{".", None}, "09", "15", "AM", "9.15 "},
+        {{":", OneLetter}, "07", "30", "PM", "07:30 P"},
+        {{":", OneLetter}, "12", "05", "AM", "12:05 A"},
+        {{":", TwoLetter}, "07", "30", "PM", "07:30 PM"},
+        {{":", TwoLetter}, "12", "05", "AM", "12:05 AM"},
+        {{"", None}, "07", "30", "PM", "1930 "},
+        {{"", OneLetter}, "07", "30", "AM", "0730 A"},
+        {{"", TwoLetter}, "07", "30", "PM", "0730 PM"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE("kind " + std::to_string(c.profile.SuffixKind) + ", separator \"" +
-                     c.profile.TimeSep + "\", " + c.hour + " " + c.minute + " " + c.ampm);
+        SCOPED_TRACE("kind " + std::to_string(static_cast<int>(c.profile.SuffixKind)) +
+                     ", separator \"" + c.profile.TimeSep + "\", " + c.hour + " " + c.minute + " " +
+                     c.ampm);
         EXPECT_EQ(ComposeAlarmTimeText(c.profile, c.hour, c.minute, c.ampm), c.expected);
     }
 }
@@ -114,9 +129,10 @@ TEST(ComposeAlarmTimeText, RejectsANonDecimalHourInEveryKind)
         {"", "'' is not a valid integer value"},
         {"7x", "'7x' is not a valid integer value"},
     };
-    for (const std::uint8_t kind : {0, 1, 2}) {
+    for (const SuffixKind kind : {None, OneLetter, TwoLetter}) {
         for (const auto& h : hours) {
-            SCOPED_TRACE("kind " + std::to_string(kind) + ", hour \"" + h.hour + "\"");
+            SCOPED_TRACE("kind " + std::to_string(static_cast<int>(kind)) + ", hour \"" + h.hour +
+                         "\"");
             try {
                 ComposeAlarmTimeText({":", kind}, h.hour, "30", "PM");
                 ADD_FAILURE() << "no EConvertError";
@@ -135,12 +151,12 @@ TEST(ComposeAlarmTimeText, RoundTripsThroughStrToTimeForSystemStyles)
         const char* name;
         TimeFormatSettings settings;
         std::string timeSep;
-        std::uint8_t suffixKind;
+        SuffixKind suffixKind;
     } styles[] = {
-        {"en_US-like", testing::englishUs(), ":", 2},
-        {"de_DE-like", testing::german(), ":", 0},
-        {"one-letter designators", {":", "a", "p", true, true, true}, ":", 1},
-        {"period, 24-hour", {".", "", "", false, false, true}, ".", 0},
+        {"en_US-like", testing::englishUs(), ":", TwoLetter},
+        {"de_DE-like", testing::german(), ":", None},
+        {"one-letter designators", {":", "a", "p", true, true, true}, ":", OneLetter},
+        {"period, 24-hour", {".", "", "", false, false, true}, ".", None},
     };
     const struct {
         std::string hour;

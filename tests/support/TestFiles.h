@@ -86,6 +86,21 @@ inline void writeBytes(const std::filesystem::path& file, const std::string& byt
         throw std::runtime_error("cannot write " + file.string());
 }
 
+// Makes `folder` with one file in it that everyone may write, then takes every write permission
+// off the folder: no file can be created, removed or renamed there (root aside), while the file
+// itself may still be rewritten. Returns the file's path.
+inline std::filesystem::path writableFileInLockedFolder(const std::filesystem::path& folder,
+                                                        const std::string& name,
+                                                        const std::string& bytes)
+{
+    std::filesystem::create_directory(folder);
+    const auto file = folder / name;
+    writeBytes(file, bytes);
+    std::filesystem::permissions(file, std::filesystem::perms(0666));
+    std::filesystem::permissions(folder, std::filesystem::perms(0555));
+    return file;
+}
+
 // The names in the folder, sorted.
 inline std::vector<std::string> folderEntries(const std::filesystem::path& folder)
 {

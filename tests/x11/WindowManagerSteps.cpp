@@ -4,15 +4,13 @@
 #include "x11/WindowManagerSteps.h"
 
 #include "platform/WindowSystemSync.h"
+#include "support/RunUntil.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -25,15 +23,7 @@ namespace quelton::testing {
 
 bool RunUntil(const std::function<bool()>& condition)
 {
-    const QDeadlineTimer deadline(StepMsecs);
-    QTimer wake; // so that waiting for events also comes back to look at the condition
-    wake.start(10);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
+    return runUntil(condition, StepMsecs);
 }
 
 void PointerTo(QPoint at, const char* button)

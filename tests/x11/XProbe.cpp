@@ -4,10 +4,13 @@
 
 #include <xcb/xcb.h>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace quelton::testing {
 
@@ -326,6 +329,81 @@ void XProbe::setMarker(std::uint32_t window, bool on)
 {
     sendToRoot(window, atom("_NET_WM_STATE"),
                {on ? StateAdd : StateRemove, atom("_NET_WM_STATE_SKIP_PAGER"), 0, SourcePager, 0});
+}
+
+std::vector<std::uint32_t> XProbe::managedWindows()
+{
+    const auto property = reply(xcb_get_property_reply(
+        m_connection,
+        xcb_get_property(m_connection, 0, m_root, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0,
+                         1024),
+        nullptr));
+    if (!property)
+        return {};
+    const auto* windows = static_cast<const std::uint32_t*>(xcb_get_property_value(property.get()));
+    const int count = xcb_get_property_value_length(property.get()) / 4;
+    return std::vector<std::uint32_t>(windows, windows + count);
+}
+
+std::string XProbe::caption(std::uint32_t window)
+{
+    const auto text = [&](std::uint32_t name, std::uint32_t type) {
+        const auto property = reply(xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, window, name, type, 0, 4096), nullptr));
+        if (!property || property->type != type)
+            return std::optional<std::string>();
+        const auto* bytes = static_cast<const char*>(xcb_get_property_value(property.get()));
+        return std::optional<std::string>(
+            std::string(bytes, static_cast<std::size_t>(xcb_get_property_value_length(property.get()))));
+    };
+    if (const auto name = text(atom("_NET_WM_NAME"), atom("UTF8_STRING")))
+        return *name;
+    return text(XCB_ATOM_WM_NAME, XCB_ATOM_STRING).value_or(std::string());
+}
+
+std::uint32_t XProbe::processId(std::uint32_t window)
+{
+    const auto property = reply(xcb_get_property_reply(
+        m_connection,
+        xcb_get_property(m_connection, 0, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1),
+        nullptr));
+    if (!property || xcb_get_property_value_length(property.get()) < 4)
+        return 0;
+    return *static_cast<const std::uint32_t*>(xcb_get_property_value(property.get()));
+}
+
+QImage XProbe::grab(std::uint32_t window)
+{
+    const auto geometry = reply(
+        xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr));
+    if (!geometry)
+        return {};
+    const auto image = reply(xcb_get_image_reply(
+        m_connection,
+        xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, geometry->width,
+                      geometry->height, ~0u),
+        nullptr));
+    // Xvfb's 24-bit screens hold one pixel in 32 bits, blue first: QImage's RGB32 in memory.
+    if (!image || image->depth != 24 ||
+        xcb_get_image_data_length(image.get()) < geometry->width * geometry->height * 4)
+        return {};
+    const QImage view(xcb_get_image_data(image.get()), geometry->width, geometry->height,
+                      geometry->width * 4, QImage::Format_RGB32);
+    return view.copy();
+}
+
+void XProbe::waitForActivity(int msecs)
+{
+    if (!m_watchingRoot) {
+        const std::uint32_t mask =
+            XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(m_connection);
+        m_watchingRoot = true;
+    }
+    pollfd ready{xcb_get_file_descriptor(m_connection), POLLIN, 0};
+    if (::poll(&ready, 1, msecs) > 0)
+        readNotices();
 }
 
 } // namespace quelton::testing

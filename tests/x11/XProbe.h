@@ -3,6 +3,7 @@
 // or another program makes of the window manager.
 #pragma once
 
+#include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -74,6 +75,20 @@ public:
     void touch(std::uint32_t window);
     std::uint32_t touchAtom() { return atom(TouchProperty); }
 
+    // The top-level windows the window manager manages (_NET_CLIENT_LIST), iconified ones
+    // included, oldest first.
+    std::vector<std::uint32_t> managedWindows();
+    // A window's caption as the window manager shows it (_NET_WM_NAME, else WM_NAME).
+    std::string caption(std::uint32_t window);
+    // The process that owns the window, as it says itself (_NET_WM_PID); 0 when unknown.
+    std::uint32_t processId(std::uint32_t window);
+    // What the screen shows of the window's client area now.
+    QImage grab(std::uint32_t window);
+    // Waits until the server sends something about the root window's children (a window
+    // created, mapped, moved or renamed) or the time is up: a wake-up for waits that then
+    // look again at what they wait for.
+    void waitForActivity(int msecs);
+
 private:
     static constexpr const char* TouchProperty = "_QUELTON_TEST_TOUCH";
 
@@ -90,6 +105,7 @@ private:
     Seen m_seen;
     std::map<std::string, std::uint32_t> m_atoms;
     std::uint32_t m_touches = 0;
+    bool m_watchingRoot = false;
 };
 
 } // namespace quelton::testing

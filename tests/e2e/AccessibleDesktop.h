@@ -1,0 +1,73 @@
+// What a person reads on the screen, as the accessibility bus (AT-SPI) tells a screen reader:
+// the windows of a program by their captions, and in each the role, exact text, visibility and
+// place of every control.
+#pragma once
+
+#include <QRect>
+
+#include <atspi/atspi.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quelton::testing {
+
+struct AccessibleNode {
+    std::string role; // as AT-SPI names it: "push button", "label", "text", "menu item" ...
+    std::string name; // a label's or button's text, a window's caption
+    std::string text; // the contents of an edit field
+    bool showing = false;
+    QRect extents; // on the screen
+};
+
+// One window's controls, in the order of the accessibility tree (parents before children).
+class AccessibleWindow {
+public:
+    AccessibleWindow() = default;
+    explicit AccessibleWindow(std::vector<AccessibleNode> nodes) : m_nodes(std::move(nodes)) {}
+
+    bool exists() const { return !m_nodes.empty(); }
+    const std::vector<AccessibleNode>& nodes() const { return m_nodes; }
+    // The first control showing with this role and text.
+    std::optional<AccessibleNode> showing(const std::string& role, const std::string& name) const;
+    // The contents of the edit fields that show, in tree order.
+    std::vector<std::string> editTexts() const;
+    // Everything, one control a line, for failure messages.
+    std::string describe() const;
+
+private:
+    std::vector<AccessibleNode> m_nodes;
+};
+
+class AccessibleDesktop {
+public:
+    // Connects to the accessibility bus that the session bus of $DBUS_SESSION_BUS_ADDRESS names;
+    // once per process.
+    AccessibleDesktop();
+    ~AccessibleDesktop();
+    AccessibleDesktop(const AccessibleDesktop&) = delete;
+    AccessibleDesktop& operator=(const AccessibleDesktop&) = delete;
+
+    // The captions of the application's top-level windows and menus that show.
+    std::vector<std::string> windowCaptions(const std::string& application);
+    // The application's top-level windows that show with this caption, oldest first.
+    std::vector<AccessibleWindow> windows(const std::string& application,
+                                          const std::string& caption);
+    // All its top-level windows, hidden and minimised ones too (a minimised window's name is
+    // its icon text, not its caption).
+    std::vector<AccessibleWindow> allWindows(const std::string& application);
+    // The popup menus of the application that show, as one window: those of its menu bars,
+    // found in its tree, and a popup menu of its own, which the tree leaves out and which is
+    // known from the notice the application sends when it shows.
+    AccessibleWindow popupMenus(const std::string& application);
+
+private:
+    static void onShowingChanged(AtspiEvent* event, void* self);
+    void takeNotices();
+
+    AtspiEventListener* m_listener = nullptr;
+    AtspiAccessible* m_shownPopup = nullptr; // referenced while it shows
+};
+
+} // namespace quelton::testing
