@@ -13,7 +13,6 @@
 #include "core/TimeFormat.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QIcon>
