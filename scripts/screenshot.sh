@@ -67,7 +67,7 @@ if ((ringing)); then
   # The fake clock began at 07:29:52 as the clock started; the alarm rings at 07:30:00.
   while ((SECONDS - started < 10)); do sleep 0.2; done
   # The reminder blinks every 450 ms: of a few captures, the one with the most ink shows it.
-  best= best_mean=
+  best='' best_mean=''
   for frame in 1 2 3 4 5; do
     capture "$XS_WORK/frame$frame.png"
     mean=$(convert "$XS_WORK/frame$frame.png" -colorspace Gray -format '%[fx:mean]' info:)

@@ -177,6 +177,7 @@ xs_faketime_env() {
 XS_MENU_BAR=19
 XS_FILE_MENU=(14 10)
 XS_DONE=(44 $((XS_MENU_BAR + 88)))
+# shellcheck disable=SC2034 # used by the scripts that source this file
 XS_KILL_ALARM=(148 $((XS_MENU_BAR + 12)))
 
 # Sets the alarm as a person does: File > Set Alarm opens the panel at the current minute plus
