@@ -2,9 +2,11 @@
 // default exception report.
 #include "platform/Application.h"
 
+#include "platform/BuiltInImages.h"
 #include "platform/Dialogs.h"
 #include "platform/FontConversion.h"
 #include "platform/Form.h"
+#include "platform/ProgramStyle.h"
 #include "platform/SystemTimeFormat.h"
 #include "platform/TextConversion.h"
 
@@ -16,7 +18,6 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QIcon>
-#include <QImageReader>
 #include <QLocale>
 #include <QPixmap>
 
@@ -32,15 +33,6 @@ namespace {
 // the SVG when the program is built); every window takes the application's icon.
 constexpr int IconSizes[] = {16, 32, 48, 64};
 const char* const DesignFontName = "MS Sans Serif";
-
-// Reads a built-in PNG with Qt's own PNG reader alone: left to guess the format, the image
-// reader would first load every image-format plugin to ask each whether it reads the file.
-QPixmap readPng(const QString& file)
-{
-    QImageReader reader(file, "png");
-    reader.setAutoDetectImageFormat(false);
-    return QPixmap::fromImage(reader.read());
-}
 
 } // namespace
 
@@ -82,9 +74,12 @@ void TApplication::Initialize()
     if (!QFontDatabase::hasFamily(QString::fromLatin1(DesignFontName)))
         QFont::insertSubstitution(QString::fromLatin1(DesignFontName), systemSansSerifFamily());
 
+    // Before any window is made, so that every window and its menu bar are made in it.
+    QApplication::setStyle(new ProgramStyle);
+
     QIcon icon;
     for (int size : IconSizes) {
-        const QPixmap pixmap = readPng(QStringLiteral(":/icons/quelton-%1.png").arg(size));
+        const QPixmap pixmap = readBuiltInPng(QStringLiteral(":/icons/quelton-%1.png").arg(size));
         if (!pixmap.isNull())
             icon.addPixmap(pixmap);
     }
