@@ -2,7 +2,7 @@
 # Installs what is missing, builds, and runs every test suite headless; non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
-./scripts/install-deps.sh
+./scripts/install-deps.sh --tests
 ./scripts/build.sh build
 
 # Every temporary file of the suites goes into one private folder, removed afterwards; children

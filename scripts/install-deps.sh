@@ -1,18 +1,32 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Quelton needs to build, run and test; quiet and quick when all are present.
+# Installs the Debian packages Quelton needs to build and run it, and with --tests also what its
+# test suites need; quiet and quick when all are present.
+# Usage: scripts/install-deps.sh [--tests]
 set -euo pipefail
 
+# Building and running: the clock plays through the sound server the desktop already has.
 packages=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev qt6-multimedia-dev qt6-svg-dev qt6-qpa-plugins
+  qt6-base-dev qt6-svg-dev qt6-qpa-plugins
   libsndfile1-dev libpulse-dev libxcb1-dev
   libgtest-dev libgmock-dev
+  fonts-dejavu-core
+)
+# The suites: a private sound server and recorder, a private X server with a window manager, the
+# accessibility bus, a fake wall clock, renamed fonts and the desktop-entry checker. They stay off
+# a user's machine that only runs the clock: a second sound server there would fight the desktop's.
+test_packages=(
   pulseaudio pulseaudio-utils
-  xvfb openbox xdotool x11-utils imagemagick fonts-dejavu-core python3-fonttools
+  xvfb openbox xdotool x11-utils imagemagick python3-fonttools
   libfaketime faketime
   at-spi2-core dbus-daemon libatspi2.0-dev
   desktop-file-utils
 )
+case "${1:-}" in
+  --tests) packages+=("${test_packages[@]}") ;;
+  "") ;;
+  *) echo "usage: $0 [--tests]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

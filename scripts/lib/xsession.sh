@@ -48,7 +48,7 @@ xs_init() {
 
 # Installs what is missing and builds into the folder "build".
 xs_build() {
-  (cd "$XS_ROOT" && ./scripts/install-deps.sh && ./scripts/build.sh build)
+  (cd "$XS_ROOT" && ./scripts/install-deps.sh --tests && ./scripts/build.sh build)
   local file
   for file in quelton alarm.wav help.txt about.txt; do
     [[ -f "$XS_BIN/$file" ]] || xs_fail "$XS_BIN/$file is missing after the build"
