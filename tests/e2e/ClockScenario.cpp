@@ -2,6 +2,7 @@
 // shows, a button that is not there) ends the scenario with what the screen showed instead.
 #include "e2e/ClockScenario.h"
 
+#include "e2e/DesktopEntry.h"
 #include "e2e/Waiting.h"
 
 #include <QColor>
@@ -125,10 +126,26 @@ std::string ClockScenario::ReadAppFile(const std::string& name) const
 
 void ClockScenario::StartProgram(const std::string& wallClock)
 {
+    StartProgramWith({(AppFolder() / "quelton").string()}, AppFolder().string(), wallClock);
+}
+
+void ClockScenario::StartProgramFromEntry(const std::filesystem::path& entry,
+                                          const std::string& wallClock)
+{
+    const std::vector<std::string> command = ExecArguments(readBytes(entry));
+    if (command.empty())
+        Fail("no Exec line in " + entry.string());
+    StartProgramWith(command, Desktop->folder().string(), wallClock);
+}
+
+void ClockScenario::StartProgramWith(const std::vector<std::string>& args,
+                                     const std::string& workingDirectory,
+                                     const std::string& wallClock)
+{
     m_mainWindow = 0;
     ChildOptions program;
-    program.args = {(AppFolder() / "quelton").string()};
-    program.workingDirectory = AppFolder().string();
+    program.args = args;
+    program.workingDirectory = workingDirectory;
     program.environment = Desktop->environment();
     // Qt reads its widgets out to the accessibility bus; the clock speaks the C locale's 24-hour
     // time style whatever the machine's; libfaketime moves the wall clock only, so that timers

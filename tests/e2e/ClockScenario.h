@@ -61,6 +61,9 @@ protected:
     // Starts the program from its folder with the wall clock at that moment
     // ("2026-12-18 14:58:50"), running on from there.
     void StartProgram(const std::string& wallClock);
+    // Starts the program as a desktop's launcher does: the command of the entry's Exec line,
+    // from the desktop's folder, with the wall clock at that moment.
+    void StartProgramFromEntry(const std::filesystem::path& entry, const std::string& wallClock);
     // File > Exit, and the program ends by itself.
     void ExitProgram();
 
@@ -117,6 +120,8 @@ protected:
     ChildProcess Program;
 
 private:
+    void StartProgramWith(const std::vector<std::string>& args, const std::string& workingDirectory,
+                          const std::string& wallClock);
     void RunXdotool(const std::vector<std::string>& arguments);
     std::uint32_t m_mainWindow = 0;
 };

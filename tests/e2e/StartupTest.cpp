@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <functional>
 #include <regex>
@@ -147,6 +148,42 @@ INSTANTIATE_TEST_SUITE_P(Folders, FirstRun,
                          ::testing::Values(FirstRunCase{"WithoutSound", false},
                                            FirstRunCase{"BesideTheDefaultSound", true}),
                          [](const auto& named) { return std::string(named.param.name); });
+
+TEST_F(Startup, InstalledForTheDesktopItStartsFromItsEntryAndKeepsItsSettingsBesideItself)
+{
+    namespace fs = std::filesystem;
+    StartDesktop();
+    // A home whose path needs quoting and escaping in the entry's Exec line.
+    const fs::path home = Desktop->folder() / "home of a$b 100%";
+    fs::create_directory(home);
+    Desktop->giveToUser(home);
+
+    ChildProcess installer;
+    ChildOptions install;
+    install.args = {"/bin/bash", QUELTON_SOURCE_DIR "/scripts/install-desktop.sh", "--from",
+                    QUELTON_BIN_DIR};
+    install.environment = {"HOME=" + home.string()};
+    install.unset = {"XDG_DATA_HOME"};
+    install.user = Desktop->user();
+    install.log = (Desktop->folder() / "install.log").string();
+    ASSERT_EQ(installer.start(install), "");
+    ASSERT_TRUE(installer.waitForExit(StepTimeout));
+    ASSERT_TRUE(installer.exitStatus() && WIFEXITED(*installer.exitStatus()) &&
+                WEXITSTATUS(*installer.exitStatus()) == 0)
+        << readBytes(Desktop->folder() / "install.log");
+
+    const fs::path installed = home / ".local/share/quelton";
+    StartProgramFromEntry(home / ".local/share/applications/quelton.desktop", WallClock);
+
+    // A first run in the installed folder: the font question names the file beside the
+    // installed program, whose default sound is there, so no sound message follows.
+    const std::string installedDir = installed.string() + "/";
+    const ShownMessage font = WaitForMessage("Information");
+    EXPECT_EQ(font.text, FontQuestion(installedDir, "not found.", "Create the file now?"));
+    Answer("Information", "No");
+    ExpectUsableMainWindow();
+    EXPECT_EQ(readBytes(installed / "alarm.ini"), installedDir + "alarm.wav\r\n\r\n~\r\n");
+}
 
 TEST_F(Startup, AFontChosenWithSetFontIsStoredAndShownAtMost22PointsAlsoAfterARestart)
 {
