@@ -8,9 +8,30 @@
 
 #include <QMetaObject>
 
+#include <cstdlib>
 #include <utility>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace quelton {
+
+namespace {
+
+// A device's decoded sound, the sound library's handles and the connection to the sound server
+// are the largest passing allocations the program makes. The allocator keeps the pages they
+// used, and with small blocks made meanwhile among them, every ringing would leave the heap a
+// step larger. Handing the free pages back when a device closes keeps the program's memory
+// where it was before the ringing.
+void returnFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+} // namespace
 
 TMediaPlayer::TMediaPlayer(QObject* parent) : QObject(parent) {}
 
@@ -59,6 +80,7 @@ void TMediaPlayer::Close()
     m_playing = false;
     m_position = 0;
     ++m_device;
+    returnFreedMemory();
 }
 
 void TMediaPlayer::playStopped(std::uint64_t device, std::optional<std::size_t> stoppedAtFrame)
