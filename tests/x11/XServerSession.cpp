@@ -6,14 +6,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -21,8 +18,6 @@
 #include <memory>
 #include <utility>
 #include <vector>
-
-extern char** environ;
 
 namespace quelton::testing {
 
@@ -51,82 +46,8 @@ std::string readFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The arguments and environment of a child, prepared before the fork so that the child itself
-// only calls what is safe between fork and exec.
-struct Command {
-    std::vector<std::string> args;
-    std::vector<std::string> environment;
-    std::string log;
-    int keepOpen = -1; // a descriptor the child inherits (Xvfb's -displayfd)
-};
-
-pid_t spawn(const Command& command)
-{
-    std::vector<char*> argv;
-    for (const std::string& arg : command.args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string variable(*entry);
-        const std::string name = variable.substr(0, variable.find('=') + 1);
-        bool replaced = false;
-        for (const std::string& wanted : command.environment)
-            replaced = replaced || wanted.compare(0, name.size(), name) == 0;
-        if (!replaced)
-            environment.push_back(variable);
-    }
-    environment.insert(environment.end(), command.environment.begin(), command.environment.end());
-    std::vector<char*> envp;
-    for (const std::string& variable : environment)
-        envp.push_back(const_cast<char*>(variable.c_str()));
-    envp.push_back(nullptr);
-
-    const pid_t parent = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid != 0)
-        return pid;
-    // The child: it must not outlive the test, however the test ends.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent)
-        ::_exit(127);
-    const int input = ::open("/dev/null", O_RDONLY);
-    const int output = ::open(command.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (input < 0 || output < 0)
-        ::_exit(127);
-    ::dup2(input, STDIN_FILENO);
-    ::dup2(output, STDOUT_FILENO);
-    ::dup2(output, STDERR_FILENO);
-    if (command.keepOpen >= 0)
-        ::fcntl(command.keepOpen, F_SETFD, 0);
-    ::execve(argv[0], argv.data(), envp.data());
-    ::_exit(127);
-}
-
-void terminate(pid_t& pid)
-{
-    if (pid <= 0)
-        return;
-    ::kill(pid, SIGTERM);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    pid = -1;
-}
-
-// Whether the child has ended; an ended child is reaped and forgotten, so that its number,
-// which the system may give to another process, is never signalled.
-bool exited(pid_t& pid)
-{
-    int status = 0;
-    if (pid > 0 && ::waitpid(pid, &status, WNOHANG) != pid)
-        return false;
-    pid = -1;
-    return true;
-}
-
 // Reads the display number Xvfb writes once it accepts connections.
-std::string readDisplayNumber(int fd, pid_t& xvfb, Clock::time_point deadline)
+std::string readDisplayNumber(int fd, ChildProcess& xvfb, Clock::time_point deadline)
 {
     std::string number;
     while (number.empty() || number.back() != '\n') {
@@ -134,7 +55,7 @@ std::string readDisplayNumber(int fd, pid_t& xvfb, Clock::time_point deadline)
         const int polled = ::poll(&ready, 1, msecsLeft(deadline));
         if (polled < 0 && errno == EINTR)
             continue;
-        if (polled <= 0 || exited(xvfb))
+        if (polled <= 0 || !xvfb.running())
             return {};
         char c = 0;
         if (::read(fd, &c, 1) != 1)
@@ -172,7 +93,7 @@ bool windowManagerRuns(xcb_connection_t* connection, xcb_window_t root, xcb_atom
 // Hands the connection's events to the handler, waiting for some when none has arrived yet;
 // false once the deadline has passed or the child has ended.
 template <class Handler>
-bool nextEvents(xcb_connection_t* connection, pid_t& child, Clock::time_point deadline,
+bool nextEvents(xcb_connection_t* connection, ChildProcess& child, Clock::time_point deadline,
                 Handler handle)
 {
     for (;;) {
@@ -185,7 +106,7 @@ bool nextEvents(xcb_connection_t* connection, pid_t& child, Clock::time_point de
         }
         if (handled)
             return true;
-        if (xcb_connection_has_error(connection) || exited(child))
+        if (xcb_connection_has_error(connection) || !child.running())
             return false;
         pollfd ready{xcb_get_file_descriptor(connection), POLLIN, 0};
         if (::poll(&ready, 1, msecsLeft(deadline)) == 0)
@@ -195,7 +116,7 @@ bool nextEvents(xcb_connection_t* connection, pid_t& child, Clock::time_point de
 
 // Maps a small window of the test's own and waits until the window manager manages it (sets its
 // WM_STATE) or the attempt's time is up.
-bool managesAWindow(xcb_connection_t* c, const xcb_screen_t& screen, pid_t& openbox,
+bool managesAWindow(xcb_connection_t* c, const xcb_screen_t& screen, ChildProcess& openbox,
                     Clock::time_point deadline)
 {
     const xcb_atom_t wmState = internAtom(c, "WM_STATE");
@@ -220,7 +141,8 @@ bool managesAWindow(xcb_connection_t* c, const xcb_screen_t& screen, pid_t& open
 // Waits for openbox to announce itself on the root window and then to manage windows. It
 // announces itself before it has finished starting, and a window mapped at the end of its start
 // is never managed; so windows are offered one after the other until one is.
-bool waitForWindowManager(const std::string& display, pid_t& openbox, Clock::time_point deadline)
+bool waitForWindowManager(const std::string& display, ChildProcess& openbox,
+                          Clock::time_point deadline)
 {
     const Connection connection(xcb_connect(display.c_str(), nullptr), &xcb_disconnect);
     xcb_connection_t* const c = connection.get();
@@ -238,7 +160,7 @@ bool waitForWindowManager(const std::string& display, pid_t& openbox, Clock::tim
         const Clock::time_point attempt = std::min(deadline, Clock::now() + OfferTimeout);
         if (managesAWindow(c, screen, openbox, attempt))
             return true;
-        if (openbox <= 0)
+        if (!openbox.running())
             return false;
     }
     return false;
@@ -267,8 +189,8 @@ XServerSession::~XServerSession()
 
 void XServerSession::stop()
 {
-    terminate(m_openbox);
-    terminate(m_xvfb);
+    m_openbox.stop();
+    m_xvfb.stop();
 }
 
 std::string XServerSession::start(const std::string& xvfb, const std::string& openbox,
@@ -278,15 +200,16 @@ std::string XServerSession::start(const std::string& xvfb, const std::string& op
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
         return std::string("cannot make a pipe: ") + std::strerror(errno);
-    Command server;
+    ChildOptions server;
     const std::string displayFd = std::to_string(pipeFds[1]);
     server.args = {xvfb, "-displayfd", displayFd, "-screen", "0", "1024x768x24", "-nolisten",
                    "tcp", "-noreset"};
     server.log = workFolder + "/xvfb.log";
-    server.keepOpen = pipeFds[1];
-    m_xvfb = spawn(server);
+    server.inheritedFd = pipeFds[1];
+    const std::string serverError = m_xvfb.start(server);
     ::close(pipeFds[1]);
-    const std::string number = m_xvfb > 0 ? readDisplayNumber(pipeFds[0], m_xvfb, deadline) : "";
+    const std::string number =
+        serverError.empty() ? readDisplayNumber(pipeFds[0], m_xvfb, deadline) : "";
     ::close(pipeFds[0]);
     if (number.empty()) {
         stop();
@@ -302,13 +225,13 @@ std::string XServerSession::start(const std::string& xvfb, const std::string& op
         stop();
         return "cannot write " + config;
     }
-    Command manager;
+    ChildOptions manager;
     manager.args = {openbox, "--sm-disable", "--config-file", config};
     manager.environment = {"DISPLAY=" + m_display, "XDG_CONFIG_HOME=" + workFolder,
                            "XDG_CACHE_HOME=" + workFolder, "XDG_DATA_HOME=" + workFolder};
     manager.log = workFolder + "/openbox.log";
-    m_openbox = spawn(manager);
-    if (m_openbox <= 0 || !waitForWindowManager(m_display, m_openbox, deadline)) {
+    if (!m_openbox.start(manager).empty() ||
+        !waitForWindowManager(m_display, m_openbox, deadline)) {
         stop();
         return "openbox did not start on " + m_display + ": " + readFile(manager.log);
     }

@@ -2,7 +2,7 @@
 // display with openbox managing it, both stopped (and never left behind) when the session ends.
 #pragma once
 
-#include <sys/types.h>
+#include "support/ChildProcess.h"
 
 #include <string>
 
@@ -27,8 +27,8 @@ public:
     void stop();
 
 private:
-    pid_t m_xvfb = -1;
-    pid_t m_openbox = -1;
+    ChildProcess m_xvfb;
+    ChildProcess m_openbox;
     std::string m_display;
 };
 
