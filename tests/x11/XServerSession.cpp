@@ -16,8 +16,6 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <utility>
-#include <vector>
 
 namespace quelton::testing {
 
