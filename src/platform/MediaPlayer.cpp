@@ -63,6 +63,10 @@ void TMediaPlayer::Play()
         postNotice();
         return;
     }
+    // A sound without samples would end as soon as it starts, and a handler that plays again at
+    // each notice would spin; it counts as a play that cannot start: no sound, no notice.
+    if (m_sound->frameCount() == 0)
+        return;
     if (m_position >= m_sound->frameCount())
         m_position = 0;
     const std::uint64_t device = m_device;

@@ -34,6 +34,7 @@ public:
     void Open();
     // Plays from the current position, from the start when at the end, and returns at once; the
     // request ends with a notice. Throws EMCIDeviceError "No MCI device open" without a device.
+    // A sound without samples does not start: no notice follows.
     void Play();
     // Closes an open device without a notice; does nothing when none is open.
     void Close();

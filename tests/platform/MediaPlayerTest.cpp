@@ -208,6 +208,25 @@ TEST_F(MediaPlayerTest, AStartThatFailsRaisesNothingAndSendsNoNotice)
     }
 }
 
+TEST_F(MediaPlayerTest, ASoundWithoutSamplesNeverStartsSoALoopCannotSpin)
+{
+    // A wave file with a header and no samples: each play would end at once, and a handler that
+    // plays again on every notice would keep the event loop busy for as long as it rings.
+    const std::string empty = (folder.path() / "empty.wav").string();
+    testing::writeToneWave(empty, ToneWave{440.0, 0, 8000, 1, 0.5});
+    player.SetFileName(empty);
+    player.OnNotify = [this] {
+        ++notices;
+        player.Play();
+    };
+    player.Open();
+    EXPECT_NO_THROW(player.Play());
+    EXPECT_FALSE(output.IsPlaying());
+    deliverNotices();
+    EXPECT_EQ(notices, 0);
+    EXPECT_EQ(output.Plays(), 0);
+}
+
 TEST_F(MediaPlayerTest, FreeingThePlayerClosesItsDeviceAndDropsItsNotices)
 {
     auto owned = std::make_unique<TMediaPlayer>();
