@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QFont>
-#include <QFontDatabase>
 #include <QIcon>
 #include <QLocale>
 #include <QPixmap>
@@ -71,7 +70,7 @@ void TApplication::Initialize()
     QApplication::setQuitOnLastWindowClosed(false);
 
     // The design's font does not exist here; anything asking for it gets the system's sans-serif.
-    if (!QFontDatabase::hasFamily(QString::fromLatin1(DesignFontName)))
+    if (installedFamilyFor(DesignFontName).isEmpty())
         QFont::insertSubstitution(QString::fromLatin1(DesignFontName), systemSansSerifFamily());
 
     // Before any window is made, so that every window and its menu bar are made in it.

@@ -7,7 +7,9 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPalette>
+#include <QPointer>
 #include <QSet>
 #include <QWidget>
 
@@ -86,6 +88,27 @@ QString withoutFoundry(const QString& entry)
     return entry.left(tag);
 }
 
+// QFontDatabase::hasFamily, remembered per name until the font database changes: every label
+// of a window asks for the same few names, and each question costs fontconfig a full pass over
+// its substitution rules.
+bool isKnownToFontDatabase(const QString& name)
+{
+    static QHash<QString, bool> answers;
+    static QPointer<QGuiApplication> watchedApplication;
+    if (watchedApplication != qGuiApp) {
+        answers.clear();
+        watchedApplication = qGuiApp;
+        if (qGuiApp != nullptr)
+            QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp, [] { answers.clear(); });
+    }
+    const auto known = answers.constFind(name);
+    if (known != answers.constEnd())
+        return known.value();
+    const bool answer = QFontDatabase::hasFamily(name);
+    answers.insert(name, answer);
+    return answer;
+}
+
 } // namespace
 
 QStringList familiesWithoutFoundries(const QStringList& listing)
@@ -113,14 +136,17 @@ QStringList installedFamilies()
 QString installedFamilyFor(const std::string& storedName)
 {
     const QString name = toQString(storedName);
-    if (QFontDatabase::hasFamily(name))
-        return name;
-    // The listing also holds families that hasFamily denies, such as fontconfig's "Sans Serif".
+    // The listing first: it is held in memory, while asking fontconfig runs its whole
+    // substitution configuration for every name.
     const QStringList families = installedFamilies();
     for (const QString& family : families) {
         if (family.compare(name, Qt::CaseInsensitive) == 0)
             return family;
     }
+    // Names the listing lacks may still be families fontconfig resolves, such as an alias it
+    // maps onto an installed family, or a family named with its foundry.
+    if (isKnownToFontDatabase(name))
+        return name;
     if (!MayBeCutFontName(storedName))
         return {};
     // Files written before names were cut at whole characters may end in part of one.

@@ -172,6 +172,20 @@ TEST(InstalledFamilyFor, TakesABeginningOnlyFromANameThatMayHaveBeenCut)
     }
 }
 
+// A name the listing does not hold as it is spelt, asked before and after its font arrives: the
+// answer follows the font database, not the first answer given.
+TEST(InstalledFamilyFor, NameWithFoundryIsFoundOnceItsFontIsAdded)
+{
+    const std::string withFoundry = "Quelton Late [QLT]";
+    EXPECT_TRUE(installedFamilyFor(withFoundry).isEmpty());
+    ASSERT_EQ(testing::loadRenamedDejaVuSans(QStringLiteral("Quelton Late"), QStringLiteral("QLT")),
+              QStringLiteral("Quelton Late"));
+    EXPECT_EQ(installedFamilyFor(withFoundry).toStdString(), withFoundry);
+    FontDescription font;
+    font.name = withFoundry;
+    EXPECT_EQ(QFontInfo(toQFont(font)).family().toStdString(), "Quelton Late");
+}
+
 TEST(ToQFont, SizeInPointsAndZeroMeansTheApplicationDefault)
 {
     FontDescription font;
