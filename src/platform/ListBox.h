@@ -4,13 +4,17 @@
 #include "core/StringList.h"
 
 #include <QListWidget>
+#include <QWidget>
 
 #include <functional>
 #include <string>
 
 namespace quelton {
 
-class TListBox : public QListWidget {
+// The view that shows the rows is built when the list box is first shown or its view is first
+// asked for: a list box that only ever holds lines, or a help list never opened, costs the
+// program no item view.
+class TListBox : public QWidget {
     Q_OBJECT
 public:
     explicit TListBox(QWidget* parent = nullptr);
@@ -31,16 +35,22 @@ public:
     // Rows of a fixed height in pixels.
     void SetItemHeight(int height);
 
+    // The view showing the rows, built on first use; it fills the list box.
+    QListWidget& View();
+
     std::function<void()> OnDblClick;
 
 protected:
-    // Any double-click of the left button, on a row or on the empty space below the rows.
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void showItems();
 
     StringList m_items;
+    QListWidget* m_view = nullptr; // owned as a child once built
+    int m_itemHeight = 0;
+    int m_itemIndex = -1; // the selection while there is no view
 };
 
 } // namespace quelton

@@ -46,8 +46,8 @@ protected:
     // A double click as the mouse gives it: on a row, or below the rows when row is -1.
     void DoubleClick(int row)
     {
-        QWidget* area = List()->viewport();
-        const QPoint at = row >= 0 ? List()->visualItemRect(List()->item(row)).center()
+        QWidget* area = List()->View().viewport();
+        const QPoint at = row >= 0 ? List()->View().visualItemRect(List()->View().item(row)).center()
                                    : QPoint(5, area->height() - 3);
         Click(area, at);
         const QPointF local(at);

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStringList>
 
@@ -28,11 +31,11 @@ protected:
         return fileName;
     }
 
-    static QStringList rows(const TListBox& list)
+    static QStringList rows(TListBox& list)
     {
         QStringList texts;
-        for (int i = 0; i < list.count(); ++i)
-            texts << list.item(i)->text();
+        for (int i = 0; i < list.View().count(); ++i)
+            texts << list.View().item(i)->text();
         return texts;
     }
 
@@ -102,15 +105,15 @@ TEST_F(TListBoxTest, PutOutOfRangeChangesNothing)
 TEST_F(TListBoxTest, ItemIndexIsTheSelectionNotTheCurrentRow)
 {
     list.SetItems({"a", "b", "c"});
-    list.setCurrentRow(1, QItemSelectionModel::NoUpdate);
-    ASSERT_EQ(list.currentRow(), 1);
+    list.View().setCurrentRow(1, QItemSelectionModel::NoUpdate);
+    ASSERT_EQ(list.View().currentRow(), 1);
     EXPECT_EQ(list.ItemIndex(), -1);
 
     list.SetItemIndex(2);
     EXPECT_EQ(list.ItemIndex(), 2);
     list.SetItemIndex(0);
     EXPECT_EQ(list.ItemIndex(), 0);
-    EXPECT_EQ(list.selectedItems().size(), 1);
+    EXPECT_EQ(list.View().selectedItems().size(), 1);
     list.SetItemIndex(-1);
     EXPECT_EQ(list.ItemIndex(), -1);
     list.SetItemIndex(3);
@@ -131,8 +134,63 @@ TEST_F(TListBoxTest, RowsHaveTheFixedHeight)
     list.SetItems({"a", "b"});
     list.SetItemHeight(13);
     list.show();
-    EXPECT_EQ(list.visualItemRect(list.item(0)).height(), 13);
-    EXPECT_EQ(list.visualItemRect(list.item(1)).top(), list.visualItemRect(list.item(0)).top() + 13);
+    EXPECT_EQ(list.View().visualItemRect(list.View().item(0)).height(), 13);
+    EXPECT_EQ(list.View().visualItemRect(list.View().item(1)).top(), list.View().visualItemRect(list.View().item(0)).top() + 13);
+}
+
+// A list box that only holds lines builds no view; rows, selection and row height set before
+// the first show are what the view shows then.
+TEST_F(TListBoxTest, ViewIsBuiltAtTheFirstShowWithWhatWasSetBefore)
+{
+    QWidget window;
+    auto* box = new TListBox(&window);
+    box->setGeometry(0, 12, 177, 93);
+    box->SetItems({"a", "b", "c"});
+    box->SetItemHeight(13);
+    box->SetItemIndex(2);
+    box->Put(0, "first");
+    box->hide();
+    window.show();
+    EXPECT_EQ(box->findChild<QListWidget*>(), nullptr);
+    EXPECT_EQ(box->ItemIndex(), 2);
+
+    box->show();
+    QListWidget* view = box->findChild<QListWidget*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view, &box->View());
+    EXPECT_EQ(view->geometry(), QRect(0, 0, 177, 93));
+    EXPECT_EQ(rows(*box), QStringList({"first", "b", "c"}));
+    EXPECT_EQ(box->ItemIndex(), 2);
+    EXPECT_EQ(view->visualItemRect(view->item(1)).top(), view->visualItemRect(view->item(0)).top() + 13);
+
+    box->resize(100, 50);
+    EXPECT_EQ(view->geometry(), QRect(0, 0, 100, 50));
+    box->SetItemIndex(3); // no such row
+    EXPECT_EQ(box->ItemIndex(), -1);
+}
+
+// Tab moves through the list at the place it has among its siblings, however late its view came.
+TEST_F(TListBoxTest, TabReachesTheViewBetweenItsNeighbours)
+{
+    QWidget window;
+    auto* before = new QLineEdit(&window);
+    auto* box = new TListBox(&window);
+    auto* after = new QLineEdit(&window);
+    box->SetItems({"a"});
+    box->hide();
+    window.show();
+    box->show();
+    before->setFocus();
+    ASSERT_EQ(window.focusWidget(), before);
+
+    const auto pressTab = [&window] {
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(window.focusWidget(), &tab);
+    };
+    pressTab();
+    EXPECT_EQ(window.focusWidget(), &box->View());
+    pressTab();
+    EXPECT_EQ(window.focusWidget(), after);
 }
 
 void sendMouse(QWidget& target, QEvent::Type type, Qt::MouseButton button, QPoint at)
@@ -147,7 +205,7 @@ void sendMouse(QWidget& target, QEvent::Type type, Qt::MouseButton button, QPoin
 // Press, release and double-click as the window system delivers a double-click.
 void doubleClick(TListBox& list, Qt::MouseButton button, QPoint at)
 {
-    QWidget& viewport = *list.viewport();
+    QWidget& viewport = *list.View().viewport();
     sendMouse(viewport, QEvent::MouseButtonPress, button, at);
     sendMouse(viewport, QEvent::MouseButtonRelease, button, at);
     sendMouse(viewport, QEvent::MouseButtonDblClick, button, at);
@@ -163,7 +221,7 @@ TEST_F(TListBoxTest, DoubleClickFiresOnARowAndOnEmptySpace)
     std::vector<int> indexes;
     list.OnDblClick = [&] { indexes.push_back(list.ItemIndex()); };
 
-    doubleClick(list, Qt::LeftButton, list.visualItemRect(list.item(1)).center());
+    doubleClick(list, Qt::LeftButton, list.View().visualItemRect(list.View().item(1)).center());
     doubleClick(list, Qt::LeftButton, QPoint(10, 80));
     doubleClick(list, Qt::RightButton, QPoint(10, 80));
 
