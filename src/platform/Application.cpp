@@ -78,7 +78,7 @@ void TApplication::Initialize()
 
     QIcon icon;
     for (int size : IconSizes) {
-        const QPixmap pixmap = readBuiltInPng(QStringLiteral(":/icons/quelton-%1.png").arg(size));
+        const QPixmap pixmap = readBuiltInPixels(QStringLiteral(":/icons/quelton-%1.argb32").arg(size), size);
         if (!pixmap.isNull())
             icon.addPixmap(pixmap);
     }

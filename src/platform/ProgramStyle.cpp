@@ -2,9 +2,12 @@
 #include "platform/ProgramStyle.h"
 
 #include "platform/BuiltInImages.h"
+#include "platform/LazyIconEngine.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QStringList>
 #include <QStyleOption>
 #include <QWidget>
 
@@ -14,19 +17,32 @@ namespace quelton {
 
 namespace {
 
-// Qt's own images of the extension arrow, at the sizes it ships them in.
+// Qt's own images of the extension arrow, at the sizes it ships them in, read when the arrow is
+// first drawn: every menu bar asks for it when it is made, and shows it only when its menus do
+// not fit.
 QIcon BuiltInIcon(const char* stem, std::initializer_list<int> sizes)
 {
-    QIcon icon;
+    QStringList resources;
     for (int size : sizes) {
-        const QPixmap pixmap = readBuiltInPng(
-            QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1-%2.png")
-                .arg(QLatin1String(stem))
-                .arg(size));
-        if (!pixmap.isNull())
-            icon.addPixmap(pixmap);
+        const QString resource = QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1-%2.png")
+                                     .arg(QLatin1String(stem))
+                                     .arg(size);
+        if (QFile::exists(resource))
+            resources.append(resource);
     }
-    return icon;
+    if (resources.isEmpty())
+        return {};
+    return QIcon(new LazyIconEngine(
+        [resources] {
+            QIcon icon;
+            for (const QString& resource : resources) {
+                const QPixmap pixmap = readBuiltInPng(resource);
+                if (!pixmap.isNull())
+                    icon.addPixmap(pixmap);
+            }
+            return icon;
+        },
+        false));
 }
 
 bool RightToLeft(const QStyleOption* option, const QWidget* widget)

@@ -1,6 +1,8 @@
-// Renders the program's SVG icon to a PNG of one size, at build time, so that the program
-// itself shows a bitmap icon and loads no SVG renderer or image-format plugin to start.
-// Usage: render_icon <icon.svg> <output.png> <size>
+// Renders the program's SVG icon at one size, at build time, as raw premultiplied ARGB32 pixels
+// in this machine's byte order, row after row: the program shows it as it is, without an SVG
+// renderer, an image-format plugin or even a PNG decoder.
+// Usage: render_icon <icon.svg> <output.argb32> <size>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -13,7 +15,7 @@
 int main(int argc, char* argv[])
 {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: render_icon <icon.svg> <output.png> <size>\n");
+        std::fprintf(stderr, "usage: render_icon <icon.svg> <output.argb32> <size>\n");
         return 2;
     }
     const int size = std::atoi(argv[3]);
@@ -37,7 +39,10 @@ int main(int argc, char* argv[])
         painter.setRenderHint(QPainter::Antialiasing);
         renderer.render(&painter);
     }
-    if (!image.save(QString::fromLocal8Bit(argv[2]), "PNG")) {
+    QFile output(QString::fromLocal8Bit(argv[2]));
+    const auto bytes = static_cast<qint64>(image.sizeInBytes());
+    if (!output.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        output.write(reinterpret_cast<const char*>(image.constBits()), bytes) != bytes || !output.flush()) {
         std::fprintf(stderr, "render_icon: cannot write %s\n", argv[2]);
         return 1;
     }
