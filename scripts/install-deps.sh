@@ -4,11 +4,13 @@
 # Usage: scripts/install-deps.sh [--tests]
 set -euo pipefail
 
-# Building and running: the clock plays through the sound server the desktop already has.
+# Building and running: the clock plays through the sound server the desktop already has. It
+# loads libsndfile1 and libpulse0 when it first rings rather than linking them, so they are named
+# here themselves: nothing else would say that the program needs them.
 packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-svg-dev qt6-qpa-plugins
-  libsndfile1-dev libpulse-dev libxcb1-dev
+  libsndfile1 libsndfile1-dev libpulse0 libpulse-dev libxcb1-dev
   libgtest-dev libgmock-dev
   fonts-dejavu-core
   libfontconfig-dev

@@ -1,14 +1,13 @@
-// A sound device over libpulse: a threaded main loop and a context per device, and one playback
+// A sound device over libpulse, loaded at the first Open: a threaded main loop and a context per device, and one playback
 // stream per play-through that is drained at its end, so the end is reported when the server has
 // played the last sample. The main loop's thread posts the end to the GUI thread's event queue.
 #include "platform/PulseAudioOutput.h"
 
 #include "platform/MCIDeviceError.h"
+#include "platform/PulseFunctions.h"
 
 #include <QMetaObject>
 #include <QObject>
-
-#include <pulse/pulseaudio.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -27,8 +26,8 @@ constexpr pa_usec_t kConnectTimeoutUsec = 5 * PA_USEC_PER_SEC;
 // Holds the main loop's lock for a scope, from a thread other than the main loop's own.
 class MainloopLock {
 public:
-    explicit MainloopLock(pa_threaded_mainloop* mainloop) : m_mainloop(mainloop) { pa_threaded_mainloop_lock(m_mainloop); }
-    ~MainloopLock() { pa_threaded_mainloop_unlock(m_mainloop); }
+    explicit MainloopLock(pa_threaded_mainloop* mainloop) : m_mainloop(mainloop) { pulse().threaded_mainloop_lock(m_mainloop); }
+    ~MainloopLock() { pulse().threaded_mainloop_unlock(m_mainloop); }
     MainloopLock(const MainloopLock&) = delete;
     MainloopLock& operator=(const MainloopLock&) = delete;
 
@@ -62,21 +61,21 @@ public:
 
     pa_threaded_mainloop* mainloop() const { return m_mainloop; }
     pa_context* context() const { return m_context; }
-    bool isReady() const { return pa_context_get_state(m_context) == PA_CONTEXT_READY; }
+    bool isReady() const { return pulse().context_get_state(m_context) == PA_CONTEXT_READY; }
 
 private:
     void connect()
     {
-        m_mainloop = pa_threaded_mainloop_new();
+        m_mainloop = pulse().threaded_mainloop_new();
         if (m_mainloop == nullptr)
             throwNoOutput("the sound library cannot start");
-        m_context = pa_context_new(pa_threaded_mainloop_get_api(m_mainloop), "Quelton");
+        m_context = pulse().context_new(pulse().threaded_mainloop_get_api(m_mainloop), "Quelton");
         if (m_context == nullptr)
             throwNoOutput("the sound library cannot start");
-        pa_context_set_state_callback(m_context, &PulseConnection::signalChange, m_mainloop);
-        if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-            throwNoOutput(pa_strerror(pa_context_errno(m_context)));
-        if (pa_threaded_mainloop_start(m_mainloop) < 0)
+        pulse().context_set_state_callback(m_context, &PulseConnection::signalChange, m_mainloop);
+        if (pulse().context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+            throwNoOutput(pulse().strerror(pulse().context_errno(m_context)));
+        if (pulse().threaded_mainloop_start(m_mainloop) < 0)
             throwNoOutput("the sound library cannot start");
         m_running = true;
 
@@ -96,16 +95,16 @@ private:
             }
         }
         if (m_running)
-            pa_threaded_mainloop_stop(m_mainloop);
+            pulse().threaded_mainloop_stop(m_mainloop);
         if (m_mainloop != nullptr)
-            pa_threaded_mainloop_free(m_mainloop);
+            pulse().threaded_mainloop_free(m_mainloop);
         m_running = false;
         m_mainloop = nullptr;
     }
 
     static void signalChange(pa_context*, void* mainloop)
     {
-        pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(mainloop), 0);
+        pulse().threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(mainloop), 0);
     }
 
     struct Waiting {
@@ -119,54 +118,54 @@ private:
     void waitUntilReady()
     {
         Waiting waiting{m_mainloop};
-        pa_time_event* timeout = pa_context_rttime_new(
-            m_context, pa_rtclock_now() + kConnectTimeoutUsec,
+        pa_time_event* timeout = pulse().context_rttime_new(
+            m_context, pulse().rtclock_now() + kConnectTimeoutUsec,
             [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* data) {
                 auto* w = static_cast<Waiting*>(data);
                 w->timedOut = true;
-                pa_threaded_mainloop_signal(w->mainloop, 0);
+                pulse().threaded_mainloop_signal(w->mainloop, 0);
             },
             &waiting);
-        pa_context_state_t state = pa_context_get_state(m_context);
+        pa_context_state_t state = pulse().context_get_state(m_context);
         while (PA_CONTEXT_IS_GOOD(state) && state != PA_CONTEXT_READY && !waiting.timedOut) {
-            pa_threaded_mainloop_wait(m_mainloop);
-            state = pa_context_get_state(m_context);
+            pulse().threaded_mainloop_wait(m_mainloop);
+            state = pulse().context_get_state(m_context);
         }
         if (timeout != nullptr)
-            pa_threaded_mainloop_get_api(m_mainloop)->time_free(timeout);
+            pulse().threaded_mainloop_get_api(m_mainloop)->time_free(timeout);
         if (state != PA_CONTEXT_READY)
-            throwNoOutput(waiting.timedOut ? "the sound server does not answer" : pa_strerror(pa_context_errno(m_context)));
+            throwNoOutput(waiting.timedOut ? "the sound server does not answer" : pulse().strerror(pulse().context_errno(m_context)));
     }
 
     // With the lock held: a server without a default sink has nothing to play on.
     void requireDefaultSink()
     {
         Waiting waiting{m_mainloop};
-        pa_operation* query = pa_context_get_server_info(
+        pa_operation* query = pulse().context_get_server_info(
             m_context,
             [](pa_context*, const pa_server_info* info, void* data) {
                 auto* w = static_cast<Waiting*>(data);
                 w->haveSink = info != nullptr && info->default_sink_name != nullptr && *info->default_sink_name != '\0';
                 w->answered = true;
-                pa_threaded_mainloop_signal(w->mainloop, 0);
+                pulse().threaded_mainloop_signal(w->mainloop, 0);
             },
             &waiting);
         if (query == nullptr)
-            throwNoOutput(pa_strerror(pa_context_errno(m_context)));
-        while (!waiting.answered && pa_operation_get_state(query) == PA_OPERATION_RUNNING && isReady())
-            pa_threaded_mainloop_wait(m_mainloop);
-        pa_operation_unref(query);
+            throwNoOutput(pulse().strerror(pulse().context_errno(m_context)));
+        while (!waiting.answered && pulse().operation_get_state(query) == PA_OPERATION_RUNNING && isReady())
+            pulse().threaded_mainloop_wait(m_mainloop);
+        pulse().operation_unref(query);
         if (!waiting.answered)
-            throwNoOutput(pa_strerror(pa_context_errno(m_context)));
+            throwNoOutput(pulse().strerror(pulse().context_errno(m_context)));
         if (!waiting.haveSink)
             throwNoOutput("the sound server has no output device");
     }
 
     void disconnect()
     {
-        pa_context_set_state_callback(m_context, nullptr, nullptr);
-        pa_context_disconnect(m_context);
-        pa_context_unref(m_context);
+        pulse().context_set_state_callback(m_context, nullptr, nullptr);
+        pulse().context_disconnect(m_context);
+        pulse().context_unref(m_context);
         m_context = nullptr;
     }
 
@@ -182,9 +181,9 @@ public:
         m_spec.format = PA_SAMPLE_S16LE;
         m_spec.rate = static_cast<std::uint32_t>(m_sound->sampleRate);
         m_spec.channels = static_cast<std::uint8_t>(std::clamp(m_sound->channels, 0, 255));
-        if (m_sound->channels > static_cast<int>(PA_CHANNELS_MAX) || !pa_sample_spec_valid(&m_spec))
+        if (m_sound->channels > static_cast<int>(PA_CHANNELS_MAX) || !pulse().sample_spec_valid(&m_spec))
             throw EMCIDeviceError("The sound's format cannot be played");
-        m_haveChannelMap = pa_channel_map_init_auto(&m_channelMap, m_spec.channels, PA_CHANNEL_MAP_WAVEEX) != nullptr;
+        m_haveChannelMap = pulse().channel_map_init_auto(&m_channelMap, m_spec.channels, PA_CHANNEL_MAP_WAVEEX) != nullptr;
     }
 
     ~PulseOutput() override
@@ -199,15 +198,15 @@ public:
         releaseStream();
         if (!m_connection.isReady())
             return false;
-        m_stream = pa_stream_new(m_connection.context(), "Alarm sound", &m_spec, m_haveChannelMap ? &m_channelMap : nullptr);
+        m_stream = pulse().stream_new(m_connection.context(), "Alarm sound", &m_spec, m_haveChannelMap ? &m_channelMap : nullptr);
         if (m_stream == nullptr)
             return false;
-        pa_stream_set_state_callback(m_stream, &PulseOutput::streamStateChanged, this);
-        pa_stream_set_write_callback(m_stream, &PulseOutput::writeRequested, this);
+        pulse().stream_set_state_callback(m_stream, &PulseOutput::streamStateChanged, this);
+        pulse().stream_set_write_callback(m_stream, &PulseOutput::writeRequested, this);
 
         pa_buffer_attr buffer;
         buffer.maxlength = static_cast<std::uint32_t>(-1);
-        buffer.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kBufferUsec, &m_spec));
+        buffer.tlength = static_cast<std::uint32_t>(pulse().usec_to_bytes(kBufferUsec, &m_spec));
         buffer.prebuf = static_cast<std::uint32_t>(-1);
         buffer.minreq = static_cast<std::uint32_t>(-1);
         buffer.fragsize = static_cast<std::uint32_t>(-1);
@@ -218,7 +217,7 @@ public:
         m_started = false;
         m_reported = false;
         ++m_playThrough;
-        if (pa_stream_connect_playback(m_stream, nullptr, &buffer, flags, nullptr, nullptr) < 0) {
+        if (pulse().stream_connect_playback(m_stream, nullptr, &buffer, flags, nullptr, nullptr) < 0) {
             releaseStream();
             return false;
         }
@@ -227,7 +226,7 @@ public:
     }
 
 private:
-    std::size_t frameBytes() const { return pa_frame_size(&m_spec); }
+    std::size_t frameBytes() const { return pulse().frame_size(&m_spec); }
     std::size_t totalBytes() const { return m_sound->samples.size() * sizeof(std::int16_t); }
 
     // With the lock held: the stream of the last play-through goes, and tells nothing more.
@@ -235,10 +234,10 @@ private:
     {
         if (m_stream == nullptr)
             return;
-        pa_stream_set_state_callback(m_stream, nullptr, nullptr);
-        pa_stream_set_write_callback(m_stream, nullptr, nullptr);
-        pa_stream_disconnect(m_stream);
-        pa_stream_unref(m_stream);
+        pulse().stream_set_state_callback(m_stream, nullptr, nullptr);
+        pulse().stream_set_write_callback(m_stream, nullptr, nullptr);
+        pulse().stream_disconnect(m_stream);
+        pulse().stream_unref(m_stream);
         m_stream = nullptr;
         m_reported = true; // a drain still under way reports nothing either
     }
@@ -253,14 +252,14 @@ private:
         if (count > 0) {
             // Without a free callback the server library copies the bytes.
             const auto* samples = reinterpret_cast<const char*>(self->m_sound->samples.data());
-            if (pa_stream_write(stream, samples + self->m_nextByte, count, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+            if (pulse().stream_write(stream, samples + self->m_nextByte, count, nullptr, 0, PA_SEEK_RELATIVE) < 0)
                 return;
             self->m_nextByte += count;
         }
         if (self->m_nextByte >= self->totalBytes()) {
             self->m_draining = true;
-            if (pa_operation* drain = pa_stream_drain(stream, &PulseOutput::drained, self))
-                pa_operation_unref(drain);
+            if (pa_operation* drain = pulse().stream_drain(stream, &PulseOutput::drained, self))
+                pulse().operation_unref(drain);
         }
     }
 
@@ -275,7 +274,7 @@ private:
     static void streamStateChanged(pa_stream* stream, void* data)
     {
         auto* self = static_cast<PulseOutput*>(data);
-        const pa_stream_state_t state = pa_stream_get_state(stream);
+        const pa_stream_state_t state = pulse().stream_get_state(stream);
         if (state == PA_STREAM_READY)
             self->m_started = true;
         else if (!PA_STREAM_IS_GOOD(state))
@@ -286,9 +285,9 @@ private:
     std::size_t playedFrame() const
     {
         pa_usec_t played = 0;
-        if (m_stream == nullptr || pa_stream_get_time(m_stream, &played) < 0)
+        if (m_stream == nullptr || pulse().stream_get_time(m_stream, &played) < 0)
             return m_startFrame;
-        const std::size_t frames = pa_usec_to_bytes(played, &m_spec) / frameBytes();
+        const std::size_t frames = pulse().usec_to_bytes(played, &m_spec) / frameBytes();
         return std::min(m_sound->frameCount(), m_startFrame + frames);
     }
 
@@ -335,6 +334,7 @@ private:
 
 std::unique_ptr<AudioOutput> openPulseAudioOutput(std::shared_ptr<const DecodedSound> sound)
 {
+    pulse(); // the first Open loads the library; one that cannot load fails this Open
     return std::make_unique<PulseOutput>(std::move(sound));
 }
 

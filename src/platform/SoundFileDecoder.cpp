@@ -1,10 +1,9 @@
-// Sound file decoding over libsndfile: the handle lives in a unique_ptr, its errors become
-// EMCIDeviceError with libsndfile's text.
+// Sound file decoding over libsndfile, loaded at the first decode: the handle lives in a
+// unique_ptr, its errors become EMCIDeviceError with libsndfile's text.
 #include "platform/SoundFileDecoder.h"
 
 #include "platform/MCIDeviceError.h"
-
-#include <sndfile.h>
+#include "platform/SndfileFunctions.h"
 
 #include <memory>
 
@@ -13,14 +12,14 @@ namespace quelton {
 namespace {
 
 struct SndfileCloser {
-    void operator()(SNDFILE* file) const noexcept { sf_close(file); }
+    void operator()(SNDFILE* file) const noexcept { sndfile().close(file); }
 };
 using SndfileHandle = std::unique_ptr<SNDFILE, SndfileCloser>;
 
 // libsndfile's text for the last error on this handle, or for the failed open without one.
 [[noreturn]] void throwSndfileError(SNDFILE* file)
 {
-    const char* text = sf_strerror(file);
+    const char* text = sndfile().strerror(file);
     throw EMCIDeviceError(text != nullptr && *text != '\0' ? text : "Unknown error code");
 }
 
@@ -28,8 +27,9 @@ using SndfileHandle = std::unique_ptr<SNDFILE, SndfileCloser>;
 
 DecodedSound decodeSoundFile(const std::string& path)
 {
+    const SndfileFunctions& sf = sndfile();
     SF_INFO info{};
-    SndfileHandle file(sf_open(path.c_str(), SFM_READ, &info));
+    SndfileHandle file(sf.open(path.c_str(), SFM_READ, &info));
     if (!file)
         throwSndfileError(nullptr);
     if (info.channels <= 0 || info.samplerate <= 0 || info.frames < 0)
@@ -39,8 +39,8 @@ DecodedSound decodeSoundFile(const std::string& path)
     sound.sampleRate = info.samplerate;
     sound.channels = info.channels;
     sound.samples.resize(static_cast<std::size_t>(info.frames) * static_cast<std::size_t>(info.channels));
-    const sf_count_t read = sf_readf_short(file.get(), sound.samples.data(), info.frames);
-    if (read < 0 || (read < info.frames && sf_error(file.get()) != SF_ERR_NO_ERROR))
+    const sf_count_t read = sf.readf_short(file.get(), sound.samples.data(), info.frames);
+    if (read < 0 || (read < info.frames && sf.error(file.get()) != SF_ERR_NO_ERROR))
         throwSndfileError(file.get());
     // A file shorter than its header claims plays what it holds.
     sound.samples.resize(static_cast<std::size_t>(read) * static_cast<std::size_t>(info.channels));

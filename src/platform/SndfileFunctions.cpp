@@ -1,0 +1,28 @@
+// Resolves libsndfile's functions by their names in the library loaded at run time.
+#include "platform/SndfileFunctions.h"
+
+#include "platform/SoundLibrary.h"
+
+namespace quelton {
+
+SndfileFunctions loadSndfileFunctions(const std::string& soname)
+{
+    const SoundLibrary library = SoundLibrary::load(soname);
+    SndfileFunctions sf;
+#define QUELTON_RESOLVE(name) library.resolve(sf.name, "sf_" #name)
+    QUELTON_RESOLVE(open);
+    QUELTON_RESOLVE(close);
+    QUELTON_RESOLVE(error);
+    QUELTON_RESOLVE(strerror);
+    QUELTON_RESOLVE(readf_short);
+#undef QUELTON_RESOLVE
+    return sf;
+}
+
+const SndfileFunctions& sndfile()
+{
+    static const SndfileFunctions functions = loadSndfileFunctions("libsndfile.so.1");
+    return functions;
+}
+
+} // namespace quelton
