@@ -13,7 +13,6 @@ packages=(
   libsndfile1 libsndfile1-dev libpulse0 libpulse-dev libxcb1-dev
   libgtest-dev libgmock-dev
   fonts-dejavu-core
-  libfontconfig-dev
 )
 # The suites: a private sound server and recorder, a private X server with a window manager, the
 # accessibility bus, a fake wall clock, renamed fonts and the desktop-entry checker. They stay off

@@ -3,21 +3,12 @@
 #include "app/clock2.h"
 #include "app/mytime1.h"
 #include "platform/Application.h"
-#include "platform/FontSystemWarmUp.h"
 
 #include <QApplication>
 
-#include <malloc.h>
-
 int main(int argc, char* argv[])
 {
-    // The program's few threads (Qt's X reader, the font reading below, the sound server's
-    // connections) share one heap: they never compete for it, and a heap of its own for each
-    // would hold memory the clock never gets back.
-    mallopt(M_ARENA_MAX, 1);
-    quelton::FontSystemWarmUp fontSystem; // while Qt connects to the display
     QApplication qtApplication(argc, argv);
-    fontSystem.Wait();
     quelton::TApplication application;
     try {
         quelton::Application->Initialize();
