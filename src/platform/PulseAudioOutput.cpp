@@ -1,7 +1,6 @@
-// A sound device over libpulse, loaded at the first Open: one threaded main loop and context that
-// the devices share while the server keeps it, and one playback stream per play-through that is
-// drained at its end, so the end is reported when the server has played the last sample. The
-// main loop's thread posts the end to the GUI thread's event queue.
+// A sound device over libpulse, loaded at the first Open: a threaded main loop and a context per device, and one playback
+// stream per play-through that is drained at its end, so the end is reported when the server has
+// played the last sample. The main loop's thread posts the end to the GUI thread's event queue.
 #include "platform/PulseAudioOutput.h"
 
 #include "platform/MCIDeviceError.h"
@@ -62,46 +61,9 @@ public:
 
     pa_threaded_mainloop* mainloop() const { return m_mainloop; }
     pa_context* context() const { return m_context; }
-    // With the lock held. A server that went away has failed the context by then: the main
-    // loop sees its socket close at once.
     bool isReady() const { return pulse().context_get_state(m_context) == PA_CONTEXT_READY; }
 
-    // With the lock held: a server without a default sink has nothing to play on.
-    void requireDefaultSink()
-    {
-        Waiting waiting{m_mainloop};
-        pa_operation* query = pulse().context_get_server_info(
-            m_context,
-            [](pa_context*, const pa_server_info* info, void* data) {
-                auto* w = static_cast<Waiting*>(data);
-                w->haveSink = info != nullptr && info->default_sink_name != nullptr
-                              && *info->default_sink_name != '\0';
-                w->answered = true;
-                pulse().threaded_mainloop_signal(w->mainloop, 0);
-            },
-            &waiting);
-        if (query == nullptr)
-            throwNoOutput(pulse().strerror(pulse().context_errno(m_context)));
-        while (!waiting.answered && pulse().operation_get_state(query) == PA_OPERATION_RUNNING && isReady())
-            pulse().threaded_mainloop_wait(m_mainloop);
-        // A query still under way is cancelled, so it never calls back into this frame later.
-        if (pulse().operation_get_state(query) == PA_OPERATION_RUNNING)
-            pulse().operation_cancel(query);
-        pulse().operation_unref(query);
-        if (!waiting.answered)
-            throwNoOutput(pulse().strerror(pulse().context_errno(m_context)));
-        if (!waiting.haveSink)
-            throwNoOutput("the sound server has no output device");
-    }
-
 private:
-    struct Waiting {
-        pa_threaded_mainloop* mainloop;
-        bool timedOut = false;
-        bool haveSink = false;
-        bool answered = false;
-    };
-
     void connect()
     {
         m_mainloop = pulse().threaded_mainloop_new();
@@ -119,6 +81,7 @@ private:
 
         MainloopLock lock(m_mainloop);
         waitUntilReady();
+        requireDefaultSink();
     }
 
     void tearDown() noexcept
@@ -144,6 +107,13 @@ private:
         pulse().threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(mainloop), 0);
     }
 
+    struct Waiting {
+        pa_threaded_mainloop* mainloop;
+        bool timedOut = false;
+        bool haveSink = false;
+        bool answered = false;
+    };
+
     // With the lock held: waits for the context to be ready, to fail, or for the time to run out.
     void waitUntilReady()
     {
@@ -164,8 +134,31 @@ private:
         if (timeout != nullptr)
             pulse().threaded_mainloop_get_api(m_mainloop)->time_free(timeout);
         if (state != PA_CONTEXT_READY)
-            throwNoOutput(waiting.timedOut ? "the sound server does not answer"
-                                           : pulse().strerror(pulse().context_errno(m_context)));
+            throwNoOutput(waiting.timedOut ? "the sound server does not answer" : pulse().strerror(pulse().context_errno(m_context)));
+    }
+
+    // With the lock held: a server without a default sink has nothing to play on.
+    void requireDefaultSink()
+    {
+        Waiting waiting{m_mainloop};
+        pa_operation* query = pulse().context_get_server_info(
+            m_context,
+            [](pa_context*, const pa_server_info* info, void* data) {
+                auto* w = static_cast<Waiting*>(data);
+                w->haveSink = info != nullptr && info->default_sink_name != nullptr && *info->default_sink_name != '\0';
+                w->answered = true;
+                pulse().threaded_mainloop_signal(w->mainloop, 0);
+            },
+            &waiting);
+        if (query == nullptr)
+            throwNoOutput(pulse().strerror(pulse().context_errno(m_context)));
+        while (!waiting.answered && pulse().operation_get_state(query) == PA_OPERATION_RUNNING && isReady())
+            pulse().threaded_mainloop_wait(m_mainloop);
+        pulse().operation_unref(query);
+        if (!waiting.answered)
+            throwNoOutput(pulse().strerror(pulse().context_errno(m_context)));
+        if (!waiting.haveSink)
+            throwNoOutput("the sound server has no output device");
     }
 
     void disconnect()
@@ -181,38 +174,6 @@ private:
     bool m_running = false;
 };
 
-// The connection for a device being opened, ready and with a sink to play on. It is kept from
-// one device to the next: a fresh main loop thread and context at every ringing leave the heap
-// and the thread arenas a little larger each time, in pages the allocator cannot give back. A
-// connection that the server has dropped since (it went away, or was restarted) is replaced,
-// so the device opened after a restart plays on the server that is there now.
-std::shared_ptr<PulseConnection> connectionForOpen()
-{
-    static std::shared_ptr<PulseConnection> kept;
-    if (kept) {
-        MainloopLock lock(kept->mainloop());
-        if (kept->isReady()) {
-            try {
-                kept->requireDefaultSink();
-                return kept;
-            } catch (const EMCIDeviceError&) {
-                // A server without a sink answered: that is the answer. One that went away
-                // while asked is tried again below over a new connection.
-                if (kept->isReady())
-                    throw;
-            }
-        }
-    }
-    kept.reset();
-    auto fresh = std::make_shared<PulseConnection>();
-    {
-        MainloopLock lock(fresh->mainloop());
-        fresh->requireDefaultSink();
-    }
-    kept = fresh;
-    return kept;
-}
-
 class PulseOutput final : public AudioOutput {
 public:
     explicit PulseOutput(std::shared_ptr<const DecodedSound> sound) : m_sound(std::move(sound))
@@ -222,25 +183,22 @@ public:
         m_spec.channels = static_cast<std::uint8_t>(std::clamp(m_sound->channels, 0, 255));
         if (m_sound->channels > static_cast<int>(PA_CHANNELS_MAX) || !pulse().sample_spec_valid(&m_spec))
             throw EMCIDeviceError("The sound's format cannot be played");
-        m_haveChannelMap =
-            pulse().channel_map_init_auto(&m_channelMap, m_spec.channels, PA_CHANNEL_MAP_WAVEEX) != nullptr;
-        m_connection = connectionForOpen();
+        m_haveChannelMap = pulse().channel_map_init_auto(&m_channelMap, m_spec.channels, PA_CHANNEL_MAP_WAVEEX) != nullptr;
     }
 
     ~PulseOutput() override
     {
-        MainloopLock lock(m_connection->mainloop());
+        MainloopLock lock(m_connection.mainloop());
         releaseStream();
     }
 
     bool start(std::size_t fromFrame, StoppedHandler onStopped) override
     {
-        MainloopLock lock(m_connection->mainloop());
+        MainloopLock lock(m_connection.mainloop());
         releaseStream();
-        if (!m_connection->isReady())
+        if (!m_connection.isReady())
             return false;
-        m_stream = pulse().stream_new(m_connection->context(), "Alarm sound", &m_spec,
-                                      m_haveChannelMap ? &m_channelMap : nullptr);
+        m_stream = pulse().stream_new(m_connection.context(), "Alarm sound", &m_spec, m_haveChannelMap ? &m_channelMap : nullptr);
         if (m_stream == nullptr)
             return false;
         pulse().stream_set_state_callback(m_stream, &PulseOutput::streamStateChanged, this);
@@ -252,8 +210,7 @@ public:
         buffer.prebuf = static_cast<std::uint32_t>(-1);
         buffer.minreq = static_cast<std::uint32_t>(-1);
         buffer.fragsize = static_cast<std::uint32_t>(-1);
-        const auto flags =
-            static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+        const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
         m_startFrame = fromFrame;
         m_nextByte = std::min(totalBytes(), fromFrame * frameBytes());
         m_draining = false;
@@ -272,17 +229,9 @@ private:
     std::size_t frameBytes() const { return pulse().frame_size(&m_spec); }
     std::size_t totalBytes() const { return m_sound->samples.size() * sizeof(std::int16_t); }
 
-    // With the lock held: the stream of the last play-through goes, and tells nothing more. The
-    // connection outlives this output, so its drain is cancelled too: it would call back into
-    // an output that is gone.
+    // With the lock held: the stream of the last play-through goes, and tells nothing more.
     void releaseStream()
     {
-        if (m_drain != nullptr) {
-            if (pulse().operation_get_state(m_drain) == PA_OPERATION_RUNNING)
-                pulse().operation_cancel(m_drain);
-            pulse().operation_unref(m_drain);
-            m_drain = nullptr;
-        }
         if (m_stream == nullptr)
             return;
         pulse().stream_set_state_callback(m_stream, nullptr, nullptr);
@@ -303,14 +252,14 @@ private:
         if (count > 0) {
             // Without a free callback the server library copies the bytes.
             const auto* samples = reinterpret_cast<const char*>(self->m_sound->samples.data());
-            if (pulse().stream_write(stream, samples + self->m_nextByte, count, nullptr, 0, PA_SEEK_RELATIVE)
-                < 0)
+            if (pulse().stream_write(stream, samples + self->m_nextByte, count, nullptr, 0, PA_SEEK_RELATIVE) < 0)
                 return;
             self->m_nextByte += count;
         }
         if (self->m_nextByte >= self->totalBytes()) {
             self->m_draining = true;
-            self->m_drain = pulse().stream_drain(stream, &PulseOutput::drained, self);
+            if (pa_operation* drain = pulse().stream_drain(stream, &PulseOutput::drained, self))
+                pulse().operation_unref(drain);
         }
     }
 
@@ -318,8 +267,7 @@ private:
     static void drained(pa_stream*, int success, void* data)
     {
         auto* self = static_cast<PulseOutput*>(data);
-        self->report(success ? std::optional(self->m_sound->frameCount())
-                             : std::optional(self->playedFrame()));
+        self->report(success ? std::optional(self->m_sound->frameCount()) : std::optional(self->playedFrame()));
     }
 
     // Main loop thread: a stream that fails has broken off, or never got going.
@@ -364,15 +312,13 @@ private:
     pa_sample_spec m_spec{};
     pa_channel_map m_channelMap{};
     bool m_haveChannelMap = false;
-    // Receives the ends posted from the main loop. Nothing is posted to it once the destructor
-    // has released the stream (callbacks run under the lock it takes), and what is still queued
-    // goes with it.
+    // Receives the ends posted from the main loop; it outlives the connection, so nothing is
+    // posted to it once it goes, and what is still queued goes with it.
     QObject m_guiThread;
-    std::shared_ptr<PulseConnection> m_connection;
+    PulseConnection m_connection;
 
     // Guarded by the main loop's lock.
     pa_stream* m_stream = nullptr;
-    pa_operation* m_drain = nullptr;
     std::uint64_t m_playThrough = 0;
     std::size_t m_startFrame = 0;
     std::size_t m_nextByte = 0;

@@ -32,7 +32,6 @@ PulseFunctions loadPulseFunctions(const std::string& soname)
 
     QUELTON_RESOLVE(operation_get_state);
     QUELTON_RESOLVE(operation_unref);
-    QUELTON_RESOLVE(operation_cancel);
 
     QUELTON_RESOLVE(stream_new);
     QUELTON_RESOLVE(stream_unref);

@@ -33,7 +33,6 @@ struct PulseFunctions {
 
     decltype(&pa_operation_get_state) operation_get_state = nullptr;
     decltype(&pa_operation_unref) operation_unref = nullptr;
-    decltype(&pa_operation_cancel) operation_cancel = nullptr;
 
     decltype(&pa_stream_new) stream_new = nullptr;
     decltype(&pa_stream_unref) stream_unref = nullptr;

@@ -1,7 +1,6 @@
 // The media player through the real audio output into the run's private null sink, recorded from
 // the sink's monitor: a sound looped by re-playing on each notice, as a ringing does, and a
-// sound server that goes away and comes back during such a loop, and ringings that come and go
-// over one connection to the server.
+// sound server that goes away and comes back during such a loop.
 #include "platform/MediaPlayer.h"
 #include "support/PulseRecording.h"
 #include "support/RunUntil.h"
@@ -23,10 +22,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <numeric>
-#include <set>
 #include <string>
 
 namespace quelton {
@@ -127,36 +124,6 @@ TEST_F(RealSound, LoopHoldsTheToneAndEndsAfterThePlayThroughUnderWay)
                 delayMs, stretches.size(), gaps.empty() ? "none measurable (< 0.2 ms)" : gaps.c_str());
     RecordProperty("PlayToFirstSampleMs", std::to_string(delayMs));
     RecordProperty("GapsMs", gaps);
-}
-
-// The ids of this process's threads.
-std::set<std::string> threadIds()
-{
-    std::set<std::string> ids;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
-        ids.insert(task.path().filename().string());
-    return ids;
-}
-
-TEST_F(RealSound, LaterRingingsPlayOverTheConnectionOfTheFirst)
-{
-    PulseRecording recording;
-    ASSERT_TRUE(recording.waitUntilStreaming(5000));
-    LoopingPlayer loop(wavePath);
-    std::set<std::string> threadsOfTheFirst;
-    for (int ringing = 1; ringing <= 3; ++ringing) {
-        SCOPED_TRACE("ringing " + std::to_string(ringing));
-        loop.start(false);
-        // A connection of its own for every ringing would run a new main loop thread each time.
-        if (ringing == 1)
-            threadsOfTheFirst = threadIds();
-        else
-            EXPECT_EQ(threadIds(), threadsOfTheFirst);
-        ASSERT_TRUE(runUntil([&] { return !loop.player.IsOpen(); }, 5000)) << "the play-through never ended";
-        EXPECT_EQ(loop.notices, ringing);
-    }
-    ASSERT_TRUE(recording.waitUntilRecorded(loop.closedAt + 100ms, 5000));
-    EXPECT_NEAR(soundedMs(recording.soundStretches()), 3 * kToneMs, 0.1 * kToneMs) << "every ringing is heard";
 }
 
 // The pid in the run's pid file of the sound server.
