@@ -1,6 +1,7 @@
-// A sound device over libpulse, loaded at the first Open: a threaded main loop and a context per device, and one playback
-// stream per play-through that is drained at its end, so the end is reported when the server has
-// played the last sample. The main loop's thread posts the end to the GUI thread's event queue.
+// A sound device over libpulse, loaded at the first Open: a threaded main loop and a context per
+// device, and one playback stream per play-through that is drained at its end, so the end is
+// reported when the server has played the last sample. The main loop's thread posts the end to
+// the GUI thread's event queue.
 #include "platform/PulseAudioOutput.h"
 
 #include "platform/MCIDeviceError.h"
@@ -26,7 +27,10 @@ constexpr pa_usec_t kConnectTimeoutUsec = 5 * PA_USEC_PER_SEC;
 // Holds the main loop's lock for a scope, from a thread other than the main loop's own.
 class MainloopLock {
 public:
-    explicit MainloopLock(pa_threaded_mainloop* mainloop) : m_mainloop(mainloop) { pulse().threaded_mainloop_lock(m_mainloop); }
+    explicit MainloopLock(pa_threaded_mainloop* mainloop) : m_mainloop(mainloop)
+    {
+        pulse().threaded_mainloop_lock(m_mainloop);
+    }
     ~MainloopLock() { pulse().threaded_mainloop_unlock(m_mainloop); }
     MainloopLock(const MainloopLock&) = delete;
     MainloopLock& operator=(const MainloopLock&) = delete;
@@ -134,7 +138,8 @@ private:
         if (timeout != nullptr)
             pulse().threaded_mainloop_get_api(m_mainloop)->time_free(timeout);
         if (state != PA_CONTEXT_READY)
-            throwNoOutput(waiting.timedOut ? "the sound server does not answer" : pulse().strerror(pulse().context_errno(m_context)));
+            throwNoOutput(waiting.timedOut ? "the sound server does not answer"
+                                           : pulse().strerror(pulse().context_errno(m_context)));
     }
 
     // With the lock held: a server without a default sink has nothing to play on.
@@ -183,7 +188,8 @@ public:
         m_spec.channels = static_cast<std::uint8_t>(std::clamp(m_sound->channels, 0, 255));
         if (m_sound->channels > static_cast<int>(PA_CHANNELS_MAX) || !pulse().sample_spec_valid(&m_spec))
             throw EMCIDeviceError("The sound's format cannot be played");
-        m_haveChannelMap = pulse().channel_map_init_auto(&m_channelMap, m_spec.channels, PA_CHANNEL_MAP_WAVEEX) != nullptr;
+        m_haveChannelMap =
+            pulse().channel_map_init_auto(&m_channelMap, m_spec.channels, PA_CHANNEL_MAP_WAVEEX) != nullptr;
     }
 
     ~PulseOutput() override
@@ -198,7 +204,8 @@ public:
         releaseStream();
         if (!m_connection.isReady())
             return false;
-        m_stream = pulse().stream_new(m_connection.context(), "Alarm sound", &m_spec, m_haveChannelMap ? &m_channelMap : nullptr);
+        m_stream = pulse().stream_new(m_connection.context(), "Alarm sound", &m_spec,
+                                      m_haveChannelMap ? &m_channelMap : nullptr);
         if (m_stream == nullptr)
             return false;
         pulse().stream_set_state_callback(m_stream, &PulseOutput::streamStateChanged, this);
@@ -252,7 +259,8 @@ private:
         if (count > 0) {
             // Without a free callback the server library copies the bytes.
             const auto* samples = reinterpret_cast<const char*>(self->m_sound->samples.data());
-            if (pulse().stream_write(stream, samples + self->m_nextByte, count, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+            if (pulse().stream_write(stream, samples + self->m_nextByte, count, nullptr, 0, PA_SEEK_RELATIVE)
+                < 0)
                 return;
             self->m_nextByte += count;
         }
