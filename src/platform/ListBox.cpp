@@ -145,7 +145,7 @@ int TListBox::ItemIndex() const
 
 void TListBox::SetItemIndex(int index)
 {
-    const bool isRow = index >= 0 && static_cast<std::size_t>(index) < m_items.lines().size();
+    const bool isRow = index >= 0 && index < m_items.count();
     m_itemIndex = isRow ? index : -1;
     if (!m_view)
         return;
