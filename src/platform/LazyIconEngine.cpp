@@ -7,10 +7,7 @@
 
 namespace quelton {
 
-LazyIconEngine::LazyIconEngine(std::function<QIcon()> make, bool isEmpty)
-    : m_make(std::move(make)), m_isEmpty(isEmpty)
-{
-}
+LazyIconEngine::LazyIconEngine(std::function<QIcon()> make) : m_make(std::move(make)) {}
 
 QIcon& LazyIconEngine::icon()
 {
@@ -46,12 +43,12 @@ QList<QSize> LazyIconEngine::availableSizes(QIcon::Mode mode, QIcon::State state
 
 bool LazyIconEngine::isNull()
 {
-    return m_icon ? m_icon->isNull() : m_isEmpty;
+    return m_icon && m_icon->isNull();
 }
 
 QIconEngine* LazyIconEngine::clone() const
 {
-    auto* copy = new LazyIconEngine(m_make, m_isEmpty);
+    auto* copy = new LazyIconEngine(m_make);
     copy->m_icon = m_icon;
     return copy;
 }

@@ -12,9 +12,9 @@ namespace quelton {
 
 class LazyIconEngine final : public QIconEngine {
 public:
-    // `make` gives the icon when first needed; `isEmpty` says without making it whether it would
-    // have no image at all.
-    LazyIconEngine(std::function<QIcon()> make, bool isEmpty);
+    // `make` gives the icon when first needed. Until then the icon counts as having an image: an
+    // icon known to have none is a null QIcon, not one of these.
+    explicit LazyIconEngine(std::function<QIcon()> make);
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override;
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override;
@@ -28,7 +28,6 @@ private:
     QIcon& icon();
 
     std::function<QIcon()> m_make;
-    bool m_isEmpty;
     std::optional<QIcon> m_icon;
 };
 

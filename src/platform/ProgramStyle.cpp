@@ -32,17 +32,15 @@ QIcon BuiltInIcon(const char* stem, std::initializer_list<int> sizes)
     }
     if (resources.isEmpty())
         return {};
-    return QIcon(new LazyIconEngine(
-        [resources] {
-            QIcon icon;
-            for (const QString& resource : resources) {
-                const QPixmap pixmap = readBuiltInPng(resource);
-                if (!pixmap.isNull())
-                    icon.addPixmap(pixmap);
-            }
-            return icon;
-        },
-        false));
+    return QIcon(new LazyIconEngine([resources] {
+        QIcon icon;
+        for (const QString& resource : resources) {
+            const QPixmap pixmap = readBuiltInPng(resource);
+            if (!pixmap.isNull())
+                icon.addPixmap(pixmap);
+        }
+        return icon;
+    }));
 }
 
 bool RightToLeft(const QStyleOption* option, const QWidget* widget)
