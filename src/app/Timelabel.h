@@ -1,7 +1,7 @@
 // The running time display: a label that shows the time of day, refreshed by its own timer.
 #pragma once
 
-#include "platform/Label.h"
+#include "platform/widgets/Label.h"
 
 namespace quelton {
 

@@ -1,7 +1,7 @@
 // The reminder text: a label that blinks by showing and hiding itself at its own period.
 #pragma once
 
-#include "platform/Label.h"
+#include "platform/widgets/Label.h"
 
 namespace quelton {
 

@@ -5,11 +5,11 @@
 #include "app/blnklabel.h"
 #include "app/mytime1.h"
 #include "core/FontDescription.h"
-#include "platform/ErrorBoundary.h"
-#include "platform/FontConversion.h"
-#include "platform/Label.h"
-#include "platform/ModalResult.h"
-#include "platform/TextConversion.h"
+#include "platform/base/ErrorBoundary.h"
+#include "platform/base/TextConversion.h"
+#include "platform/dialogs/ModalResult.h"
+#include "platform/style/FontConversion.h"
+#include "platform/widgets/Label.h"
 
 #include <QLineEdit>
 #include <QPushButton>

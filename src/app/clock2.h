@@ -2,7 +2,7 @@
 // the reminder that blinks when the alarm rings. Its edit holds the pending reminder.
 #pragma once
 
-#include "platform/Form.h"
+#include "platform/widgets/Form.h"
 
 class QLineEdit;
 class QPushButton;

@@ -1,8 +1,9 @@
 // The program file: starts the application, creates the clock window and the alarm message
 // dialog, and runs the message loop until File > Exit.
+#include "app/ProgramStartup.h"
 #include "app/clock2.h"
 #include "app/mytime1.h"
-#include "platform/Application.h"
+#include "platform/application/Application.h"
 
 #include <QApplication>
 
@@ -11,7 +12,7 @@ int main(int argc, char* argv[])
     QApplication qtApplication(argc, argv);
     quelton::TApplication application;
     try {
-        quelton::Application->Initialize();
+        quelton::StartProgram(*quelton::Application);
         quelton::Application->CreateForm(quelton::Form1);
         quelton::Application->CreateForm(quelton::Form2);
     } catch (...) {

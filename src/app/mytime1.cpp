@@ -3,6 +3,7 @@
 #include "app/mytime1.h"
 
 #include "app/Timelabel.h"
+#include "app/TimerAlarmState.h"
 #include "app/blnklabel.h"
 #include "app/sfontdlg.h"
 #include "core/AlarmSchedule.h"
@@ -12,10 +13,10 @@
 #include "core/StringList.h"
 #include "core/StringUtils.h"
 #include "core/TimeFormat.h"
-#include "platform/Application.h"
-#include "platform/ErrorBoundary.h"
-#include "platform/ListBox.h"
-#include "platform/MessageDlg.h"
+#include "platform/application/Application.h"
+#include "platform/application/MessageDlg.h"
+#include "platform/base/ErrorBoundary.h"
+#include "platform/widgets/ListBox.h"
 
 #include <QAction>
 #include <QGroupBox>

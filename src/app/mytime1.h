@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/ProgramState.h"
-#include "platform/Form.h"
+#include "platform/widgets/Form.h"
 
 #include <memory>
 #include <string>
@@ -27,6 +27,7 @@ class TOpenDialog;
 class TTimelabel;
 class TTimer;
 class TUpDown;
+class TimerAlarmState;
 class TsfontDialog;
 
 class TForm1 : public TForm {
@@ -74,6 +75,7 @@ public:
     TsfontDialog* sfontDialog1 = nullptr; // chooser and store of the clock's font
 
     // The one alarm, over Timer1 (its Tag is the armed flag) and the time text style.
+    std::unique_ptr<TimerAlarmState> Timer1State;
     std::unique_ptr<AlarmSchedule> Schedule;
 
     // Start-up: every step runs even when an earlier one failed (its error is reported).

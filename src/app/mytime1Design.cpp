@@ -3,19 +3,20 @@
 #include "app/mytime1.h"
 
 #include "app/Timelabel.h"
+#include "app/TimerAlarmState.h"
 #include "app/blnklabel.h"
 #include "app/sfontdlg.h"
 #include "core/AlarmSchedule.h"
 #include "core/FontDescription.h"
 #include "core/StringList.h"
-#include "platform/ErrorBoundary.h"
-#include "platform/FontConversion.h"
-#include "platform/Label.h"
-#include "platform/ListBox.h"
-#include "platform/MediaPlayer.h"
-#include "platform/OpenDialog.h"
-#include "platform/Timer.h"
-#include "platform/UpDown.h"
+#include "platform/audio/MediaPlayer.h"
+#include "platform/base/ErrorBoundary.h"
+#include "platform/base/Timer.h"
+#include "platform/dialogs/OpenDialog.h"
+#include "platform/style/FontConversion.h"
+#include "platform/widgets/Label.h"
+#include "platform/widgets/ListBox.h"
+#include "platform/widgets/UpDown.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -191,7 +192,8 @@ void TForm1::CreateComponents()
     Timer1->SetTag(0);
     Timer1->SetAlignedToWholeSeconds(true); // ticks just after each whole second: rings on time
     Timer1->SetOnTimer([this] { Timer1Timer(); });
-    Schedule = std::make_unique<AlarmSchedule>(*Timer1, TimeTextStyle);
+    Timer1State = std::make_unique<TimerAlarmState>(*Timer1);
+    Schedule = std::make_unique<AlarmSchedule>(*Timer1State, TimeTextStyle);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));

@@ -5,8 +5,8 @@
 #include "app/ProgramState.h"
 #include "core/Paths.h"
 #include "core/RecordFile.h"
-#include "platform/Application.h"
-#include "platform/MessageDlg.h"
+#include "platform/application/Application.h"
+#include "platform/application/MessageDlg.h"
 
 namespace quelton {
 

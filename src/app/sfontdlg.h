@@ -4,7 +4,7 @@
 
 #include "core/FontDescription.h"
 #include "core/FontRecord.h"
-#include "platform/FontDialog.h"
+#include "platform/dialogs/FontDialog.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 #include "app/AlarmFixture.h"
 
 #include "app/blnklabel.h"
-#include "platform/ModalResult.h"
+#include "platform/dialogs/ModalResult.h"
 
 #include <QEvent>
 #include <QLineEdit>

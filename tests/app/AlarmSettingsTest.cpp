@@ -5,8 +5,8 @@
 #include "app/blnklabel.h"
 #include "core/Errors.h"
 #include "core/StringList.h"
-#include "platform/ListBox.h"
-#include "platform/TextConversion.h"
+#include "platform/base/TextConversion.h"
+#include "platform/widgets/ListBox.h"
 
 #include <QDir>
 #include <QGroupBox>

@@ -2,7 +2,7 @@
 // keeps the period it was loaded with.
 #include "app/blnklabel.h"
 
-#include "platform/Timer.h"
+#include "platform/base/Timer.h"
 
 #include <QWidget>
 

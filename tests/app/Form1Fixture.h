@@ -7,7 +7,7 @@
 #include "app/sfontdlg.h"
 #include "core/FontDescription.h"
 #include "core/FontRecord.h"
-#include "platform/Application.h"
+#include "platform/application/Application.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
 

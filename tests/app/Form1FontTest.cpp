@@ -3,8 +3,8 @@
 #include "app/Form1Fixture.h"
 
 #include "app/Timelabel.h"
-#include "platform/FontChooser.h"
-#include "platform/TextConversion.h"
+#include "platform/base/TextConversion.h"
+#include "platform/dialogs/FontChooser.h"
 #include "support/RenamedFonts.h"
 
 #include <QAction>

@@ -7,8 +7,8 @@
 #include "core/DateTime.h"
 #include "core/Paths.h"
 #include "core/TimeFormat.h"
-#include "platform/ListBox.h"
-#include "platform/Timer.h"
+#include "platform/base/Timer.h"
+#include "platform/widgets/ListBox.h"
 #include "support/FakeClock.h"
 #include "support/TimeStyles.h"
 

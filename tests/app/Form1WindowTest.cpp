@@ -4,8 +4,8 @@
 
 #include "app/Timelabel.h"
 #include "app/clock2.h"
-#include "platform/ListBox.h"
-#include "platform/Timer.h"
+#include "platform/base/Timer.h"
+#include "platform/widgets/ListBox.h"
 
 #include <QAction>
 #include <QGroupBox>

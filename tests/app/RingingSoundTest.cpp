@@ -2,7 +2,9 @@
 // tone loops while "Kill Alarm" stands and falls silent after the play-through under way.
 #include "app/AlarmFixture.h"
 
-#include "platform/MediaPlayer.h"
+#include "platform/audio/AudioOutput.h"
+#include "platform/audio/MediaPlayer.h"
+#include "platform/audio/PulseAudioOutput.h"
 #include "support/PulseRecording.h"
 #include "support/RunUntil.h"
 #include "support/ToneWave.h"
@@ -32,6 +34,8 @@ protected:
             GTEST_SKIP() << reason;
         AlarmFixture::SetUp();
     }
+
+    const AudioOutputOverride systemSound{openPulseAudioOutput};
 };
 
 TEST_F(RingingSound, LoopsWhileKillAlarmStandsAndEndsAfterThePlayThroughUnderWay)

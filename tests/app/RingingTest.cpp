@@ -4,7 +4,7 @@
 #include "app/AlarmFixture.h"
 
 #include "app/blnklabel.h"
-#include "platform/MediaPlayer.h"
+#include "platform/audio/MediaPlayer.h"
 #include "support/FakeAudioOutput.h"
 #include "support/ToneWave.h"
 

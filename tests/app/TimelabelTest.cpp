@@ -3,7 +3,7 @@
 #include "app/Timelabel.h"
 
 #include "core/TimeFormat.h"
-#include "platform/Timer.h"
+#include "platform/base/Timer.h"
 #include "support/FakeClock.h"
 #include "support/PaintCounter.h"
 #include "support/TimeStyles.h"

@@ -2,8 +2,8 @@
 // "Back", the menus it locks while open, and page files that cannot be read.
 #include "app/Form1Fixture.h"
 
-#include "platform/Label.h"
-#include "platform/ListBox.h"
+#include "platform/widgets/Label.h"
+#include "platform/widgets/ListBox.h"
 
 #include <QAction>
 #include <QMenu>

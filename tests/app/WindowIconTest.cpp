@@ -1,6 +1,7 @@
 // The program's windows show its icon: the picture of data/quelton.svg at the sizes window
 // managers show, carried as raw pixels.
-#include "platform/Application.h"
+#include "app/ProgramStartup.h"
+#include "platform/application/Application.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ QImage renderedSvg(int size)
 TEST(WindowIcon, IsTheSvgsPictureAtEachSizeItCarries)
 {
     TApplication application;
-    application.Initialize();
+    StartProgram(application);
     const QIcon icon = QApplication::windowIcon();
     const QList<QSize> sizes = icon.availableSizes();
     ASSERT_EQ(sizes, QList<QSize>({QSize(16, 16), QSize(32, 32), QSize(48, 48), QSize(64, 64)}));

@@ -4,9 +4,9 @@
 
 #include "app/ProgramState.h"
 #include "core/Errors.h"
-#include "platform/Application.h"
-#include "platform/Dialogs.h"
-#include "platform/TextConversion.h"
+#include "platform/application/Application.h"
+#include "platform/base/TextConversion.h"
+#include "platform/dialogs/Dialogs.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
 

@@ -1,7 +1,7 @@
 // The fake audio output: devices that record what they are asked and stop when the test says.
 #include "support/FakeAudioOutput.h"
 
-#include "platform/MCIDeviceError.h"
+#include "platform/audio/MCIDeviceError.h"
 
 #include <algorithm>
 #include <stdexcept>

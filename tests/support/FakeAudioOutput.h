@@ -2,7 +2,7 @@
 // the test says so. It installs itself as the program's audio output for its lifetime.
 #pragma once
 
-#include "platform/AudioOutput.h"
+#include "platform/audio/AudioOutput.h"
 
 #include <cstddef>
 #include <memory>

@@ -3,7 +3,7 @@
 
 #include "core/FontDescription.h"
 #include "core/FontRecord.h"
-#include "platform/TextConversion.h"
+#include "platform/base/TextConversion.h"
 #include "support/TestFiles.h"
 
 #include <QFile>

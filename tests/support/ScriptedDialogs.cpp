@@ -1,8 +1,8 @@
 // Scripted answers for the dialog seam, and the record of every dialog the code under test opened.
 #include "support/ScriptedDialogs.h"
 
-#include "platform/Form.h"
-#include "platform/MessageDlg.h"
+#include "platform/application/MessageDlg.h"
+#include "platform/widgets/Form.h"
 
 #include <gtest/gtest.h>
 
@@ -103,8 +103,10 @@ std::optional<std::string> ScriptedDialogs::openFile(const OpenFileRequest& requ
     return takeFront(m_openFileAnswers);
 }
 
-int ScriptedDialogs::showModal(TForm& form)
+int ScriptedDialogs::showModal(ModalWindow& window)
 {
+    // Every modal window of the program is a form.
+    TForm& form = dynamic_cast<TForm&>(window);
     m_modalForms.push_back(&form);
     if (m_modalAnswers.empty()) {
         ADD_FAILURE() << "unexpected modal form \"" << form.objectName().toStdString() << "\"";

@@ -2,7 +2,7 @@
 // and every request is recorded so the test can check what the user would have seen.
 #pragma once
 
-#include "platform/Dialogs.h"
+#include "platform/dialogs/Dialogs.h"
 
 #include <cstddef>
 #include <deque>
@@ -10,6 +10,10 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace quelton {
+class TForm;
+}
 
 namespace quelton::testing {
 
@@ -47,7 +51,7 @@ public:
     MessageButton messageBox(const MessageBoxRequest& request) override;
     bool chooseFont(FontDescription& font) override;
     std::optional<std::string> openFile(const OpenFileRequest& request) override;
-    int showModal(TForm& form) override;
+    int showModal(ModalWindow& window) override;
 
 private:
     std::deque<std::function<MessageButton(const MessageBoxRequest&)>> m_messageAnswers;

@@ -1,7 +1,7 @@
 // A form in its modal loop under a real window manager (openbox on Xvfb): it opens at its
 // designed place in its frame, as a dialog of the window it opens over, and stays above that
 // window while the user raises or clicks it.
-#include "platform/Form.h"
+#include "platform/widgets/Form.h"
 #include "x11/WindowManagerSteps.h"
 #include "x11/XProbe.h"
 

@@ -3,7 +3,7 @@
 // xdotool moves and presses the pointer.
 #include "x11/WindowManagerSteps.h"
 
-#include "platform/WindowSystemSync.h"
+#include "platform/windowsystem/WindowSystemSync.h"
 #include "support/RunUntil.h"
 
 #include <QByteArray>

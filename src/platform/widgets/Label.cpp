@@ -1,0 +1,90 @@
+// The program's label: plain text that is redrawn only when it really changes, a font with its
+// colour, automatic sizing and a left click.
+#include "platform/widgets/Label.h"
+
+#include "platform/base/ErrorBoundary.h"
+#include "platform/base/TextConversion.h"
+#include "platform/base/Timer.h"
+#include "platform/style/FontConversion.h"
+
+#include <QMouseEvent>
+#include <QPalette>
+#include <QString>
+
+#include <utility>
+
+namespace quelton {
+
+TLabel::TLabel(QWidget* parent) : QLabel(parent)
+{
+    // A reminder such as "<b>x" is the user's text, never markup.
+    setTextFormat(Qt::PlainText);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    applyFont(*this, m_font);
+}
+
+void TLabel::SetCaption(const std::string& caption)
+{
+    if (caption == m_caption)
+        return;
+    m_caption = caption;
+    setText(toQString(caption));
+    if (m_autoSize)
+        adjustSize();
+}
+
+void TLabel::SetAutoSize(bool autoSize)
+{
+    m_autoSize = autoSize;
+    if (autoSize)
+        adjustSize();
+}
+
+void TLabel::SetFont(const FontDescription& font)
+{
+    m_font = font;
+    applyFont(*this, font);
+    if (m_autoSize)
+        adjustSize();
+}
+
+void TLabel::SetBackgroundColor(TColor color)
+{
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, toQColor(color));
+    setPalette(colours);
+    setAutoFillBackground(true);
+}
+
+void TLabel::mousePressEvent(QMouseEvent* event)
+{
+    m_leftPressed = event->button() == Qt::LeftButton;
+    // Accepting the press keeps the release coming here rather than to the parent.
+    event->accept();
+}
+
+void TLabel::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool click = m_leftPressed && event->button() == Qt::LeftButton
+        && rect().contains(event->position().toPoint());
+    if (event->button() == Qt::LeftButton)
+        m_leftPressed = false;
+    event->accept();
+    const std::function<void()> handler = OnClick;
+    if (click && handler)
+        runGuarded(handler);
+}
+
+void TLabel::LoadedWithOwnTimer(int interval, std::function<void()> onTick)
+{
+    TLabel::Loaded();
+    if (IsDesigning() || m_ownTimer)
+        return;
+    m_ownTimer = new TTimer(this);
+    m_ownTimer->setObjectName(QStringLiteral("timer"));
+    m_ownTimer->SetInterval(interval);
+    m_ownTimer->SetOnTimer(std::move(onTick));
+    m_ownTimer->SetEnabled(true);
+}
+
+} // namespace quelton

@@ -1,0 +1,180 @@
+// The program's xcb calls, through the X11 connection Qt already holds: Motif hints built from
+// the caption buttons a form wants, and a watch on the frame extents of a form's window.
+#include "platform/windowsystem/X11Window.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QString>
+#include <QWidget>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <utility>
+
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <string_view>
+#endif
+
+namespace quelton {
+
+namespace {
+
+// Bits of the Motif hints; the "all" bits are never used, since they invert the meaning of the
+// others.
+constexpr std::uint32_t HintsFunctions = 1u << 0;
+constexpr std::uint32_t HintsDecorations = 1u << 1;
+
+constexpr std::uint32_t FunctionResize = 1u << 1;
+constexpr std::uint32_t FunctionMove = 1u << 2;
+constexpr std::uint32_t FunctionMinimize = 1u << 3;
+constexpr std::uint32_t FunctionMaximize = 1u << 4;
+constexpr std::uint32_t FunctionClose = 1u << 5;
+
+constexpr std::uint32_t DecorationBorder = 1u << 1;
+constexpr std::uint32_t DecorationResizeHandle = 1u << 2;
+constexpr std::uint32_t DecorationTitle = 1u << 3;
+constexpr std::uint32_t DecorationMenu = 1u << 4;
+constexpr std::uint32_t DecorationMinimize = 1u << 5;
+constexpr std::uint32_t DecorationMaximize = 1u << 6;
+
+#if QT_CONFIG(xcb)
+// Qt's own connection to the X server, or null when the program does not run on X11. Other
+// platform plugins (offscreen among them) may offer an X11 interface too; only the xcb plugin's
+// windows are X11 windows.
+xcb_connection_t* x11Connection()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+// The widget's X11 window, or none while it has no native window.
+xcb_window_t x11Window(const QWidget& window)
+{
+    if (!window.isWindow() || !window.testAttribute(Qt::WA_WState_Created))
+        return XCB_WINDOW_NONE;
+    return static_cast<xcb_window_t>(window.internalWinId());
+}
+
+xcb_atom_t internAtom(xcb_connection_t* connection, std::string_view name)
+{
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+        xcb_intern_atom_reply(connection,
+                              xcb_intern_atom(connection, 0,
+                                              static_cast<std::uint16_t>(name.size()),
+                                              name.data()),
+                              nullptr),
+        &std::free);
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+#endif
+
+} // namespace
+
+MotifWmHints captionBarHints(Qt::WindowFlags buttons)
+{
+    MotifWmHints hints;
+    hints.flags = HintsFunctions | HintsDecorations;
+    // Minimising stays allowed without its button: the program minimises itself (File >
+    // Minimize), and window managers that apply the functions strictly would refuse it otherwise.
+    hints.functions = FunctionMove | FunctionResize | FunctionMinimize;
+    hints.decorations = DecorationBorder | DecorationResizeHandle | DecorationTitle;
+    if (buttons & Qt::WindowSystemMenuHint)
+        hints.decorations |= DecorationMenu;
+    if (buttons & Qt::WindowMinimizeButtonHint)
+        hints.decorations |= DecorationMinimize;
+    if (buttons & Qt::WindowMaximizeButtonHint) {
+        hints.functions |= FunctionMaximize;
+        hints.decorations |= DecorationMaximize;
+    }
+    // The close box has no decoration bit of its own: the close function decides it.
+    if (buttons & Qt::WindowCloseButtonHint)
+        hints.functions |= FunctionClose;
+    return hints;
+}
+
+bool writeMotifHints(const QWidget& window, const MotifWmHints& hints)
+{
+#if QT_CONFIG(xcb)
+    xcb_connection_t* connection = x11Connection();
+    const xcb_window_t id = x11Window(window);
+    if (!connection || id == XCB_WINDOW_NONE)
+        return false;
+    const xcb_atom_t atom = internAtom(connection, "_MOTIF_WM_HINTS");
+    if (atom == XCB_ATOM_NONE)
+        return false;
+    // The property's type is its own atom, as window managers expect.
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atom, atom, 32,
+                        sizeof(MotifWmHints) / sizeof(std::uint32_t), &hints);
+    xcb_flush(connection);
+    return true;
+#else
+    Q_UNUSED(window);
+    Q_UNUSED(hints);
+    return false;
+#endif
+}
+
+// Reads the notices of Qt's connection, which Qt asks for on each of its windows.
+class FrameExtentsWatch::Filter final : public QAbstractNativeEventFilter {
+public:
+    Filter(const QWidget& window, std::function<void()> onChange, std::uint32_t atom)
+        : m_window(window), m_onChange(std::move(onChange)), m_atom(atom)
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+
+    ~Filter() override
+    {
+        if (QCoreApplication::instance())
+            QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+#if QT_CONFIG(xcb)
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto* notice = static_cast<const xcb_property_notify_event_t*>(message);
+        if (notice->atom == m_atom && notice->window == x11Window(m_window))
+            m_onChange();
+#else
+        Q_UNUSED(eventType);
+        Q_UNUSED(message);
+#endif
+        return false;
+    }
+
+private:
+    const QWidget& m_window;
+    std::function<void()> m_onChange;
+    std::uint32_t m_atom;
+};
+
+FrameExtentsWatch::FrameExtentsWatch(const QWidget& window, std::function<void()> onChange)
+{
+#if QT_CONFIG(xcb)
+    xcb_connection_t* connection = x11Connection();
+    if (!connection)
+        return;
+    // Interned once for the life of the watch: every notice of the connection is compared to it.
+    const xcb_atom_t atom = internAtom(connection, "_NET_FRAME_EXTENTS");
+    if (atom != XCB_ATOM_NONE)
+        m_filter = std::make_unique<Filter>(window, std::move(onChange), atom);
+#else
+    Q_UNUSED(window);
+    Q_UNUSED(onChange);
+#endif
+}
+
+FrameExtentsWatch::~FrameExtentsWatch() = default;
+
+} // namespace quelton

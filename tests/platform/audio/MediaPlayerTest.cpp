@@ -1,0 +1,320 @@
+// The media player over the fake output: opening closes first, playing returns to the start at the
+// end, every ended request gets exactly one queued notice, closing is silent, and open failures
+// carry libsndfile's own text.
+#include "platform/application/Application.h"
+#include "platform/audio/MediaPlayer.h"
+#include "support/FakeAudioOutput.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestFiles.h"
+#include "support/ToneWave.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <sndfile.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace quelton {
+namespace {
+
+using testing::FakeAudioOutput;
+using testing::TemporaryFolder;
+using testing::ToneWave;
+using namespace std::string_literals;
+
+const ToneWave kTone{440.0, 250, 8000, 2, 0.5};
+
+class MediaPlayerTest : public ::testing::Test {
+protected:
+    MediaPlayerTest()
+    {
+        wavePath = (folder.path() / "bell.wav").string();
+        testing::writeToneWave(wavePath, kTone);
+        player.SetFileName(wavePath);
+        player.OnNotify = [this] { ++notices; };
+    }
+
+    // Delivers what the player has queued; every notice is posted before its call returns.
+    void deliverNotices() { QCoreApplication::processEvents(); }
+
+    TemporaryFolder folder;
+    std::string wavePath;
+    FakeAudioOutput output;
+    TMediaPlayer player;
+    int notices = 0;
+};
+
+TEST_F(MediaPlayerTest, OpensTheDecodedSoundAndPlaysItFromTheStartAsynchronously)
+{
+    player.Open();
+    EXPECT_TRUE(player.IsOpen());
+    EXPECT_EQ(output.OpenDevices(), 1);
+    EXPECT_EQ(output.LastSoundFrames(), static_cast<std::size_t>(testing::toneFrames(kTone)));
+    EXPECT_FALSE(output.IsPlaying()); // opening asks for nothing to be played
+
+    player.Play();
+    EXPECT_TRUE(output.IsPlaying());
+    EXPECT_EQ(output.LastStartFrame(), 0u);
+    deliverNotices();
+    EXPECT_EQ(notices, 0);
+
+    output.FinishPlayThrough();
+    EXPECT_EQ(notices, 0) << "the notice must come through the event queue";
+    deliverNotices();
+    EXPECT_EQ(notices, 1);
+    EXPECT_TRUE(player.IsOpen()) << "the device stays open after a play-through";
+}
+
+TEST_F(MediaPlayerTest, PlayAtTheEndStartsOverAndAfterABreakOffGoesOnWhereItStopped)
+{
+    player.Open();
+    player.Play();
+    output.FinishPlayThrough();
+    player.Play();
+    EXPECT_EQ(output.LastStartFrame(), 0u);
+
+    output.BreakOff(700);
+    player.Play();
+    EXPECT_EQ(output.LastStartFrame(), 700u);
+    deliverNotices();
+    EXPECT_EQ(notices, 2) << "a broken-off request ends with a notice too";
+}
+
+TEST_F(MediaPlayerTest, ReplacedRequestGetsItsNoticeWhileThePlayThroughGoesOn)
+{
+    player.Open();
+    player.Play();
+    player.Play();
+    EXPECT_EQ(output.Plays(), 1) << "the sound is not restarted";
+    EXPECT_TRUE(output.IsPlaying());
+    deliverNotices();
+    EXPECT_EQ(notices, 1);
+
+    output.FinishPlayThrough();
+    deliverNotices();
+    EXPECT_EQ(notices, 2);
+}
+
+TEST_F(MediaPlayerTest, LoopsWhileTheNoticeHandlerPlaysAgain)
+{
+    player.OnNotify = [this] {
+        ++notices;
+        if (notices < 3)
+            player.Play();
+        else
+            player.Close();
+    };
+    player.Open();
+    player.Play();
+    for (int expected = 1; expected <= 3; ++expected) {
+        output.FinishPlayThrough();
+        deliverNotices();
+        EXPECT_EQ(notices, expected);
+    }
+    EXPECT_EQ(output.Plays(), 3);
+    EXPECT_FALSE(player.IsOpen());
+    EXPECT_EQ(output.OpenDevices(), 0);
+}
+
+TEST_F(MediaPlayerTest, PlayWithoutAnOpenDeviceRaises)
+{
+    for (const bool openedAndClosed : {false, true}) {
+        SCOPED_TRACE(openedAndClosed ? "after Close" : "never opened");
+        if (openedAndClosed) {
+            player.Open();
+            player.Close();
+        }
+        try {
+            player.Play();
+            ADD_FAILURE() << "Play raised nothing";
+        } catch (const EMCIDeviceError& error) {
+            EXPECT_STREQ(error.what(), "No MCI device open");
+        }
+    }
+    EXPECT_EQ(output.Plays(), 0);
+}
+
+TEST_F(MediaPlayerTest, CloseAndReopenEndThePlayingWithoutANotice)
+{
+    struct Case {
+        const char* name;
+        void (*end)(TMediaPlayer&);
+        int devicesAfter;
+    };
+    const Case cases[] = {
+        {"Close", [](TMediaPlayer& p) { p.Close(); }, 0},
+        {"Open", [](TMediaPlayer& p) { p.Open(); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        notices = 0;
+        player.Open();
+        player.Play();
+        c.end(player);
+        deliverNotices();
+        EXPECT_EQ(notices, 0);
+        EXPECT_FALSE(output.IsPlaying());
+        EXPECT_EQ(output.OpenDevices(), c.devicesAfter);
+        player.Close();
+    }
+    player.Close(); // nothing open: nothing happens
+    EXPECT_EQ(output.OpenDevices(), 0);
+}
+
+TEST_F(MediaPlayerTest, NoticeQueuedWhenTheDeviceClosesIsDropped)
+{
+    // The end of a play-through and a second ringing's Open+Play can fall in one pass of the
+    // event loop; the old notice must not reach the new request.
+    player.Open();
+    player.Play();
+    output.FinishPlayThrough();
+    player.Open();
+    player.Play();
+    deliverNotices();
+    EXPECT_EQ(notices, 0);
+    EXPECT_TRUE(output.IsPlaying());
+}
+
+TEST_F(MediaPlayerTest, AStartThatFailsRaisesNothingAndSendsNoNotice)
+{
+    struct Case {
+        const char* name;
+        void (*fail)(FakeAudioOutput&, TMediaPlayer&);
+    };
+    const Case cases[] = {
+        {"refused at once", [](FakeAudioOutput& o, TMediaPlayer& p) { o.FailNextStart(); p.Play(); }},
+        {"failed before playing", [](FakeAudioOutput& o, TMediaPlayer& p) { p.Play(); o.NeverStarted(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        notices = 0;
+        player.Open();
+        EXPECT_NO_THROW(c.fail(output, player));
+        EXPECT_FALSE(output.IsPlaying());
+        deliverNotices();
+        EXPECT_EQ(notices, 0);
+
+        player.Play(); // the device is still open and can try again
+        EXPECT_TRUE(output.IsPlaying());
+        output.FinishPlayThrough();
+        deliverNotices();
+        EXPECT_EQ(notices, 1) << "the retry is a request of its own";
+    }
+}
+
+TEST_F(MediaPlayerTest, ASoundWithoutSamplesNeverStartsSoALoopCannotSpin)
+{
+    // A wave file with a header and no samples: each play would end at once, and a handler that
+    // plays again on every notice would keep the event loop busy for as long as it rings.
+    const std::string empty = (folder.path() / "empty.wav").string();
+    testing::writeToneWave(empty, ToneWave{440.0, 0, 8000, 1, 0.5});
+    player.SetFileName(empty);
+    player.OnNotify = [this] {
+        ++notices;
+        player.Play();
+    };
+    player.Open();
+    EXPECT_NO_THROW(player.Play());
+    EXPECT_FALSE(output.IsPlaying());
+    deliverNotices();
+    EXPECT_EQ(notices, 0);
+    EXPECT_EQ(output.Plays(), 0);
+}
+
+TEST_F(MediaPlayerTest, FreeingThePlayerClosesItsDeviceAndDropsItsNotices)
+{
+    auto owned = std::make_unique<TMediaPlayer>();
+    owned->SetFileName(wavePath);
+    owned->OnNotify = [this] { ++notices; };
+    owned->Open();
+    owned->Play();
+    output.FinishPlayThrough(); // a notice is now queued for a player about to go
+    owned.reset();
+    EXPECT_EQ(output.OpenDevices(), 0);
+    deliverNotices();
+    EXPECT_EQ(notices, 0);
+}
+
+TEST_F(MediaPlayerTest, AnErrorInTheNoticeHandlerGoesToTheDefaultReport)
+{
+    testing::ScriptedDialogs dialogs;
+    TApplication app;
+    dialogs.answerMessage(MessageButton::OK);
+    player.OnNotify = [] { throw EMCIDeviceError("No MCI device open"); };
+    player.Open();
+    player.Play();
+    output.FinishPlayThrough();
+    deliverNotices();
+    ASSERT_EQ(dialogs.messages().size(), 1u);
+    EXPECT_EQ(dialogs.messages()[0].text, "No MCI device open.");
+}
+
+TEST_F(MediaPlayerTest, AnOutputThatCannotOpenRaisesItsTextAndLeavesNothingOpen)
+{
+    player.Open();
+    output.FailNextOpen("No audio output device is available");
+    try {
+        player.Open();
+        ADD_FAILURE() << "Open raised nothing";
+    } catch (const EMCIDeviceError& error) {
+        EXPECT_STREQ(error.what(), "No audio output device is available");
+    }
+    EXPECT_FALSE(player.IsOpen());
+    EXPECT_EQ(output.OpenDevices(), 0);
+    EXPECT_THROW(player.Play(), EMCIDeviceError);
+}
+
+// libsndfile's own text for a file it cannot open, as the user will read it.
+std::string sndfileOpenError(const std::string& path)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file != nullptr) {
+        sf_close(file);
+        throw std::logic_error(path + " opens");
+    }
+    return sf_strerror(nullptr);
+}
+
+TEST_F(MediaPlayerTest, AFileThatCannotBeDecodedRaisesLibsndfilesText)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> content; // none: no file at all
+    };
+    const Case cases[] = {
+        {"missing file", std::nullopt},
+        {"empty file", ""s},
+        {"text, not a wave", "This is not a sound.\n"s},
+        {"damaged wave header", "RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00"s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (folder.path() / "broken.wav").string();
+        std::filesystem::remove(path);
+        if (c.content)
+            testing::writeBytes(path, *c.content);
+        const std::string expected = sndfileOpenError(path);
+        player.Open(); // a device open before the failing Open is closed by it
+        player.SetFileName(path);
+        try {
+            player.Open();
+            ADD_FAILURE() << "Open raised nothing";
+        } catch (const EMCIDeviceError& error) {
+            EXPECT_EQ(error.what(), expected);
+            EXPECT_FALSE(expected.empty());
+        }
+        EXPECT_FALSE(player.IsOpen());
+        EXPECT_EQ(output.OpenDevices(), 0);
+        player.SetFileName(wavePath);
+    }
+}
+
+} // namespace
+} // namespace quelton
