@@ -75,16 +75,16 @@ void TLabel::mouseReleaseEvent(QMouseEvent* event)
         runGuarded(handler);
 }
 
-void TLabel::LoadedWithOwnTimer(int interval, std::function<void()> onTick)
+void TLabel::LoadedWithOwnTimer(int interval, std::function<void()> onTick, bool running)
 {
     TLabel::Loaded();
     if (IsDesigning() || m_ownTimer)
         return;
     m_ownTimer = new TTimer(this);
     m_ownTimer->setObjectName(QStringLiteral("timer"));
+    m_ownTimer->SetEnabled(running);
     m_ownTimer->SetInterval(interval);
     m_ownTimer->SetOnTimer(std::move(onTick));
-    m_ownTimer->SetEnabled(true);
 }
 
 } // namespace quelton

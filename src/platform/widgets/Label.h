@@ -42,10 +42,12 @@ public:
     void SetDesigning(bool designing) { m_designing = designing; }
 
 protected:
-    // The Loaded of a label that drives itself: outside design state, starts a timer owned by
-    // the label (object name "timer") that runs onTick at the given period. A label loaded
-    // again keeps the timer it has and starts no second one.
-    void LoadedWithOwnTimer(int interval, std::function<void()> onTick);
+    // The Loaded of a label that drives itself: outside design state, makes a timer owned by
+    // the label (object name "timer") that runs onTick at the given period, started unless
+    // `running` is false. A label loaded again keeps the timer it has and makes no second one.
+    void LoadedWithOwnTimer(int interval, std::function<void()> onTick, bool running = true);
+    // That timer; null before loading and in design state.
+    TTimer* OwnTimer() const { return m_ownTimer; }
 
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
