@@ -4,11 +4,13 @@
 #include "app/clock2.h"
 #include "app/mytime1.h"
 #include "platform/application/Application.h"
+#include "platform/application/DisplayConnection.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
+    quelton::PrepareDisplayConnection();
     QApplication qtApplication(argc, argv);
     quelton::TApplication application;
     try {
