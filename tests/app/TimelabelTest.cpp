@@ -11,6 +11,7 @@
 #include "support/TimeStyles.h"
 
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QMetaObject>
 #include <QTimer>
 #include <QWidget>
@@ -258,6 +259,54 @@ TEST_F(TimelabelTest, SharesItsWakeUpWithAnAlarmTimerDueAtTheSameSecond)
     expire(*timer());
     EXPECT_EQ(checks, 2);
     EXPECT_EQ(label->Caption(), "3:07:47 PM");
+}
+
+// Counts how often the label's size is measured (adjusting to the text asks for the size hint).
+class MeasuredTimelabel : public TTimelabel {
+public:
+    using TTimelabel::TTimelabel;
+    QSize sizeHint() const override
+    {
+        ++measures;
+        return TTimelabel::sizeHint();
+    }
+    mutable int measures = 0;
+};
+
+// Each second only digits change, and in a font whose digits share one width the label keeps
+// its size without measuring the text; any other change of text is measured as before.
+TEST_F(TimelabelTest, IsMeasuredOnlyWhenMoreThanItsDigitsChange)
+{
+    MeasuredTimelabel measured(&window);
+    FontDescription clockFont;
+    clockFont.name = "DejaVu Sans Mono";
+    clockFont.size = 20;
+    measured.SetFont(clockFont);
+    const QFontMetricsF metrics(measured.font());
+    ASSERT_EQ(metrics.horizontalAdvance(QStringLiteral("1")),
+              metrics.horizontalAdvance(QStringLiteral("8")));
+
+    struct Step {
+        const char* caption;
+        bool measured;
+    };
+    const Step steps[] = {
+        {"11:59:58 AM", true},  // from the design caption
+        {"11:59:59 AM", false}, // a new second
+        {"11:58:00 AM", false},
+        {"12:00:00 PM", true}, // AM to PM
+        {"1:00:00 PM", true},  // one digit fewer
+        {"1:00:01 PM", false},
+    };
+    measured.SetCaption("Timelabel1");
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.caption);
+        const int before = measured.measures;
+        measured.SetCaption(step.caption);
+        EXPECT_EQ(measured.measures > before, step.measured);
+        // Either way the label has the size that fits its text.
+        EXPECT_EQ(measured.size(), measured.TTimelabel::sizeHint());
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QLabel>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace quelton {
@@ -18,7 +19,8 @@ public:
     explicit TLabel(QWidget* parent = nullptr);
 
     // Setting the text it already has does nothing; another text is shown and, with AutoSize,
-    // the label resizes to it.
+    // the label resizes to it. A text that differs from the shown one only in its digits, in a
+    // font whose digits all take one width, is as wide as the shown one and is not measured.
     std::string Caption() const { return m_caption; }
     void SetCaption(const std::string& caption);
 
@@ -59,6 +61,8 @@ private:
     bool m_designing = false;
     bool m_leftPressed = false;
     TTimer* m_ownTimer = nullptr; // owned by the label as its child
+    // Whether the font's digits all take one width; learnt at the first change of digits only.
+    std::optional<bool> m_digitsShareOneWidth;
 };
 
 } // namespace quelton
