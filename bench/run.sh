@@ -248,8 +248,9 @@ sleep_until "$(awk -v t="$shown" -v d="$cpu_until" 'BEGIN { printf "%.6f", t + d
 for name in "${programs[@]}" armed; do
   threads_snapshot "${idle_pid[$name]}" >"$XS_WORK/threads1.$name"
 done
-# The main thread of each (its id is the process's) under strace: every wait of its event loop
-# (a poll with a timeout other than 0) and those that ended by their timeout, a timer's wake-up.
+# The main thread of each (its id is the process's) under strace: every wait for input (a poll
+# with a timeout other than 0; the X library's polls for room to write are not waits) and those
+# that ended by their timeout, a timer's wake-up.
 sleep_until "$(awk -v t="$shown" -v d="$strace_from" 'BEGIN { printf "%.6f", t + d }')"
 strace_pids=()
 for name in "${programs[@]}" armed; do
@@ -275,7 +276,8 @@ thread_deltas() {
 declare -A cpu_ms=() switches=() waits=() timer_wakes=()
 for name in "${programs[@]}" armed; do
   read -r "waits[$name]" "timer_wakes[$name]" < <(awk -v secs="$strace_for" '
-    /poll\(/ && !/, 0\) += / && !/, \{tv_sec=0, tv_nsec=0\}/ { w++; if (/= 0 \(Timeout\)/) t++ }
+    /poll\(/ && !/POLLOUT/ && !/, 0\) += / && !/, \{tv_sec=0, tv_nsec=0\}/ {
+      w++; if (/= 0 \(Timeout\)/) t++ }
     END { printf "%.2f %.2f\n", w / secs, t / secs }' "$XS_WORK/strace.$name" 2>/dev/null ||
     echo "- -")
   thread_deltas "$name" >"$XS_WORK/threads.$name"
