@@ -4,11 +4,14 @@
 #include "app/clock2.h"
 #include "app/mytime1.h"
 #include "platform/application/Application.h"
+#include "platform/desktop/DisplayServerChoice.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
+    // X11 where there is an X display, so the window keeps its place in a Wayland session too.
+    quelton::applyDisplayPlatformChoice();
     QApplication qtApplication(argc, argv);
     quelton::TApplication application;
     try {
