@@ -113,6 +113,22 @@ protected:
         ASSERT_TRUE(Screen->press(ApplicationName, role, name)) << "\"" << name << "\" cannot be pressed";
     }
 
+    // Waits until the window's bounds have kept still for a while: the compositor and the
+    // clock have done with each other. A change on the way restarts the wait.
+    static void LetTheXClientSettle(XProbe& x, std::uint32_t window)
+    {
+        QRect last = x.outerRect(window);
+        auto stillSince = std::chrono::steady_clock::now();
+        waitUntil(StepTimeout, [&] {
+            const QRect now = x.outerRect(window);
+            if (now != last) {
+                last = now;
+                stillSince = std::chrono::steady_clock::now();
+            }
+            return std::chrono::steady_clock::now() - stillSince > 500ms;
+        }, &x);
+    }
+
     bool Ringing() { return MainWindowNow().showing("push button", "Kill Alarm").has_value(); }
 
     std::unique_ptr<WestonSession> Weston;
@@ -145,31 +161,29 @@ TEST_F(WaylandSession, WithXwaylandTheClockIsAnXClientWhoseSizeSnapsBack)
     ASSERT_TRUE(mapped && window != 0)
         << "the clock shows no X window on Xwayland; " << Describe() << Weston->log();
 
-    // Placed: its frame, as the compositor draws it on Xwayland, settles and keeps still.
-    QRect placed;
-    ASSERT_TRUE(waitUntil(StepTimeout, [&] {
-        const QRect now = x.outerRect(window);
-        const bool same = now == placed;
-        placed = now;
-        return same && x.clientRect(window).width() > 1;
-    }));
+    // The frame the compositor puts around it counts in its outer size, as on X11: once the
+    // clock has learnt that frame, its outer bounds are its locked size.
+    const bool locked = waitUntil(StepTimeout, [&] {
+        return x.outerRect(window).size() == LockedBounds.size();
+    }, &x);
+    LetTheXClientSettle(x, window);
+    const QRect placed = x.outerRect(window);
+    const QRect client = x.clientRect(window);
     std::cout << "on Xwayland: frame " << placed.x() << "," << placed.y() << " " << placed.width()
-              << "x" << placed.height() << ", client " << x.clientRect(window).x() << ","
-              << x.clientRect(window).y() << " " << x.clientRect(window).width() << "x"
-              << x.clientRect(window).height() << "\n";
-    EXPECT_EQ(placed.size(), LockedBounds.size()) << "the outer size is the clock's locked size";
+              << "x" << placed.height() << ", client " << client.x() << "," << client.y() << " "
+              << client.width() << "x" << client.height() << "\n";
+    ASSERT_TRUE(locked) << "the clock's outer size is not its locked size";
 
     // The compositor maximises the frame; the clock goes back to its size and place.
-    const QSize client = x.clientRect(window).size();
     x.watch(window);
     x.maximize(window);
-    const bool resized = waitUntil(StepTimeout, [&] { return x.seen().sizeOtherThan(client); }, &x);
-    ASSERT_TRUE(resized) << "the compositor did not resize the clock; " << Weston->log();
+    const bool resized = waitUntil(StepTimeout, [&] { return x.seen().largest().width() > 600; }, &x);
+    ASSERT_TRUE(resized) << "the compositor did not maximise the clock; " << Weston->log();
     std::cout << "maximised to " << x.seen().largest().width() << "x" << x.seen().largest().height()
               << "\n";
     const bool back = waitUntil(StepTimeout, [&] {
         return !x.isMaximized(window) && x.outerRect(window) == placed &&
-               x.clientRect(window).size() == client;
+               x.clientRect(window) == client;
     }, &x);
     std::cout << "then: frame " << x.outerRect(window).x() << "," << x.outerRect(window).y() << " "
               << x.outerRect(window).width() << "x" << x.outerRect(window).height() << "\n";
