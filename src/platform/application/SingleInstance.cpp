@@ -42,6 +42,8 @@ SingleInstance::SingleInstance(const std::string& folder)
     // Holding the lock, this clock owns the name: a socket left by a clock that was killed is
     // removed first.
     m_server = new QLocalServer(this);
+    // Only this user's own starts may ask this clock to show itself.
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
     QLocalServer::removeServer(m_socketName);
     if (!m_server->listen(m_socketName))
         return;
