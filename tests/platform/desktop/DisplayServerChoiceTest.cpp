@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <string>
 
 namespace quelton::testing {
@@ -14,6 +15,11 @@ struct SessionCase {
     std::map<std::string, QByteArray> environment;
     QByteArray expected;
 };
+
+void PrintTo(const SessionCase& session, std::ostream* out)
+{
+    *out << session.name;
+}
 
 class ChooseDisplayPlatform : public ::testing::TestWithParam<SessionCase> {};
 
