@@ -102,11 +102,11 @@ void FakeNotificationServer::CloseNotification(quint32 id)
 }
 
 QString FakeNotificationServer::GetServerInformation(QString& vendor, QString& version,
-                                                     QString& specVersion)
+                                                     QString& protocolVersion)
 {
     vendor = QStringLiteral("Quelton tests");
     version = QStringLiteral("1");
-    specVersion = QStringLiteral("1.2");
+    protocolVersion = QStringLiteral("1.2");
     return QStringLiteral("fake");
 }
 

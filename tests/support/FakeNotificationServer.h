@@ -64,7 +64,7 @@ public slots:
                    const QString& summary, const QString& body, const QStringList& actions,
                    const QVariantMap& hints, qint32 expireTimeout);
     void CloseNotification(quint32 id);
-    QString GetServerInformation(QString& vendor, QString& version, QString& specVersion);
+    QString GetServerInformation(QString& vendor, QString& version, QString& protocolVersion);
 
 signals:
     void ActionInvoked(quint32 id, const QString& actionKey);
