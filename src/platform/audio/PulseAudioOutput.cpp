@@ -28,8 +28,10 @@ namespace quelton {
 
 namespace {
 
-// What the stream asks the server to hold, so a busy machine does not starve it into gaps.
-constexpr pa_usec_t kBufferUsec = 250 * PA_USEC_PER_MSEC;
+// What the stream asks the server to hold. An alarm needs no low latency: the loop is seamless
+// and its ends are told from the stream's timing whatever the latency, so the server is left
+// free to run at the long buffers that wake the machine least.
+constexpr pa_usec_t kBufferUsec = 2 * PA_USEC_PER_SEC;
 // How long Open itself waits for the server: a server that refuses is known by then.
 constexpr pa_usec_t kOpenWaitUsec = 40 * PA_USEC_PER_MSEC;
 // How long one connection attempt may take before the server counts as not answering.
