@@ -33,7 +33,7 @@ namespace {
 // free to run at the long buffers that wake the machine least.
 constexpr pa_usec_t kBufferUsec = 2 * PA_USEC_PER_SEC;
 // How long Open itself waits for the server: a server that refuses is known by then.
-constexpr pa_usec_t kOpenWaitUsec = 40 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t kOpenWaitUsec = 25 * PA_USEC_PER_MSEC;
 // How long one connection attempt may take before the server counts as not answering.
 constexpr pa_usec_t kConnectDeadlineUsec = 1500 * PA_USEC_PER_MSEC;
 // Reconnection attempts come no closer together than this.
