@@ -23,6 +23,7 @@ class TForm2;
 class TLabel;
 class TListBox;
 class TMediaPlayer;
+class DesktopNotification;
 class TOpenDialog;
 class TTimelabel;
 class TTimer;
@@ -44,6 +45,7 @@ public:
     TTimelabel* Timelabel1 = nullptr;  // the running time; a click opens the popup menu
     TBlinklabel* Blinklabel1 = nullptr; // the reminder text that blinks while the alarm rings
     TMediaPlayer* MediaPlayer1 = nullptr; // plays the alarm sound; never shown
+    DesktopNotification* Notification1 = nullptr; // the desktop's notice of the ringing
     QGroupBox* GroupBox1 = nullptr;    // the alarm panel "Set Alarm"
     TLabel* Label1 = nullptr;          // AM/PM key of the panel
     QLineEdit* Edit1 = nullptr;        // alarm hour
@@ -74,6 +76,11 @@ public:
     TOpenDialog* OpenDialog1 = nullptr;   // chooser of the alarm sound
     TsfontDialog* sfontDialog1 = nullptr; // chooser and store of the clock's font
 
+    // The reminder the window holds, whole: line 2 as read at start-up, the text last confirmed
+    // in the alarm message dialog, or the one the last ringing showed. Blinklabel1 shows it cut
+    // to a readable length; the dialog starts from it.
+    std::string Reminder;
+
     // The one alarm, over Timer1 (its Tag is the armed flag) and the time text style.
     std::unique_ptr<TimerAlarmState> Timer1State;
     std::unique_ptr<AlarmSchedule> Schedule;
@@ -86,6 +93,8 @@ public:
     // Reads alarm.ini into the settings list (creating it on the first run) and takes the
     // sound file and the reminder text from it.
     void LoadAlarmSettings();
+    // Gives the window its reminder: held whole in Reminder, shown cut in Blinklabel1.
+    void ShowReminder(std::string reminder);
     // Replaces one line of the settings list, extending a short list with empty lines up to
     // it (and to the sound and reminder lines at least), and saves the list to alarm.ini.
     void PutSettingsLine(int index, const std::string& text);
@@ -129,6 +138,10 @@ private:
     void OpenViewer(const std::string& header, const std::string& pageName);
     void LoadViewerPage(const std::string& pageName);
     void ShowAlarmStatus(bool armed);
+    // The ringing reaches the user beyond the window: the taskbar's attention and the
+    // desktop's notice with its own "Kill Alarm"; both go with "Kill Alarm".
+    void AnnounceRinging();
+    void WithdrawRingingNotice();
 };
 
 // The clock's normal width: locks it at 200 and gives the window that width.

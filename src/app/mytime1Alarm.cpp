@@ -128,10 +128,11 @@ void TForm1::Timer1Timer()
         return;
     Application->Restore();
     Timer1->SetTag(0);
-    Blinklabel1->SetCaption(toBytes(Form2->Edit1->text()));
-    if (!Trim(Blinklabel1->Caption()).empty())
+    ShowReminder(toBytes(Form2->Edit1->text()));
+    if (!Trim(Reminder).empty())
         Blinklabel1->SetBlink(true);
     Button3->show();
+    AnnounceRinging();
     if (SoundFileOk) {
         MediaPlayer1->SetFileName(AlarmSoundPath);
         MediaPlayer1->Open();
@@ -142,13 +143,15 @@ void TForm1::Timer1Timer()
 void TForm1::Button3Click()
 {
     // Kill Alarm: the reminder and the button go; the play-through under way runs to its end, or
-    // for a long sound fades out a few seconds from now. The armed flag is left as it is: the ringing tick has cleared it for the alarm that rang,
-    // and an alarm set again during the ringing must still ring.
+    // for a long sound fades out a few seconds from now. The armed flag is left as it is: the
+    // ringing tick has cleared it for the alarm that rang, and an alarm set again during the
+    // ringing must still ring.
     RestoreClockWidth();
     Blinklabel1->SetBlink(false);
     Blinklabel1->hide();
     Button3->hide();
     MediaPlayer1->EndPlayThroughWithin(KillAlarmSoundLimit);
+    WithdrawRingingNotice();
 }
 
 void TForm1::MediaPlayer1Notify()
@@ -165,14 +168,17 @@ void TForm1::MediaPlayer1Notify()
 void TForm1::ReasonText1Click()
 {
     // Alarm Message: the dialog opens with the reminder the window holds. After "OK" the text
-    // is the reminder shown from now on and is stored as line 2 with its one trailing space;
-    // closed otherwise, the typed text stays pending in the dialog and nothing is stored.
-    Form2->Edit1->setText(toQString(Blinklabel1->Caption()));
+    // is the reminder shown from now on and is stored as line 2 with its one trailing space,
+    // each line break in it as one space, so that the file keeps one line per setting. A
+    // reminder confirmed as offered is stored byte for byte as the window holds it, also where
+    // the edit could not hold all of it. Closed otherwise, the typed text stays pending in the
+    // dialog and nothing is stored.
+    Form2->OfferReminder(Reminder);
     if (Form2->ShowModal() != mrOk)
         return;
-    const std::string reminder = toBytes(Form2->Edit1->text());
-    Blinklabel1->SetCaption(reminder);
-    PutSettingsLine(1, reminder + " ");
+    if (Form2->ReminderEdited())
+        ShowReminder(Form2->TakeEditedReminder());
+    PutSettingsLine(1, Reminder + " ");
 }
 
 void TForm1::AlarmSound1Click()

@@ -64,6 +64,8 @@ protected:
     // Starts the program as a desktop's launcher does: the command of the entry's Exec line,
     // from the desktop's folder, with the wall clock at that moment.
     void StartProgramFromEntry(const std::filesystem::path& entry, const std::string& wallClock);
+    // Starts one more run of the program from its folder into `process`, as StartProgram does.
+    void StartAnotherRun(ChildProcess& process, const std::string& wallClock, const std::string& log);
     // File > Exit, and the program ends by itself.
     void ExitProgram();
 
@@ -114,6 +116,13 @@ protected:
 
     std::string Describe();
 
+    // What a scenario changes in the program's environment, after the desktop's own: variables
+    // set (replacing the desktop's), names removed, and the platform plugin (xcb unless said;
+    // empty: none named, the program chooses).
+    std::vector<std::string> ProgramEnvironment;
+    std::vector<std::string> ProgramUnset;
+    std::string ProgramPlatform = "xcb";
+
     std::unique_ptr<DesktopSession> Desktop;
     std::unique_ptr<XProbe> Probe;
     std::unique_ptr<AccessibleDesktop> Screen;
@@ -122,6 +131,8 @@ protected:
 private:
     void StartProgramWith(const std::vector<std::string>& args, const std::string& workingDirectory,
                           const std::string& wallClock);
+    ChildOptions ProgramOptions(const std::vector<std::string>& args, const std::string& workingDirectory,
+                                const std::string& wallClock) const;
     void RunXdotool(const std::vector<std::string>& arguments);
     std::uint32_t m_mainWindow = 0;
 };
