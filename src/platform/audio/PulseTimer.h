@@ -19,7 +19,6 @@ public:
     // Fires once, this long from now; an earlier arming is replaced.
     void arm(pa_usec_t fromNow);
     void disarm();
-    bool isArmed() const { return m_event != nullptr; }
 
 private:
     static void fired(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* data);
