@@ -6,10 +6,15 @@
 #include "platform/base/TextConversion.h"
 #include "platform/base/Timer.h"
 #include "platform/style/FontConversion.h"
+#include "platform/widgets/ToggleLabelAccessible.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPalette>
 #include <QString>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 #include <utility>
 
@@ -70,9 +75,53 @@ void TLabel::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton)
         m_leftPressed = false;
     event->accept();
+    if (click)
+        Click();
+}
+
+void TLabel::Click()
+{
+    // A copy: the handler may replace OnClick while it runs.
     const std::function<void()> handler = OnClick;
-    if (click && handler)
+    if (handler)
         runGuarded(handler);
+}
+
+void TLabel::SetKeyboardToggle(bool on)
+{
+    m_keyboardToggle = on;
+    setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
+    if (on)
+        installToggleLabelAccessibility();
+    update();
+}
+
+void TLabel::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    const bool clickKey = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+    // A held key clicks once, as a held key on a button does.
+    if (!m_keyboardToggle || !clickKey || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QLabel::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (!event->isAutoRepeat())
+        Click();
+}
+
+void TLabel::paintEvent(QPaintEvent* event)
+{
+    QLabel::paintEvent(event);
+    if (!m_keyboardToggle || !hasFocus())
+        return;
+    // The style's own focus frame, just inside the label's edge, so that it shows on the key.
+    QPainter painter(this);
+    QStyleOptionFocusRect frame;
+    frame.initFrom(this);
+    frame.rect = rect().adjusted(1, 1, -1, -1);
+    frame.backgroundColor = palette().color(QPalette::Window);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
 }
 
 void TLabel::LoadedWithOwnTimer(int interval, std::function<void()> onTick)

@@ -1,0 +1,70 @@
+// The accessible face of a keyboard-toggle label: a checkable button, which the accessibility
+// bus reports as a toggle button, with the label's caption as its name.
+#include "platform/widgets/ToggleLabelAccessible.h"
+
+#include "platform/widgets/Label.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QString>
+#include <QStringList>
+
+namespace quelton {
+
+namespace {
+
+class ToggleLabelAccessible final : public QAccessibleWidget {
+public:
+    explicit ToggleLabelAccessible(TLabel* label) : QAccessibleWidget(label, QAccessible::Button) {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name && label()->accessibleName().isEmpty())
+            return label()->text();
+        return QAccessibleWidget::text(kind);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        return state;
+    }
+
+    QStringList actionNames() const override
+    {
+        return {pressAction(), toggleAction()};
+    }
+
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction() || action == toggleAction())
+            label()->Click();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+private:
+    TLabel* label() const { return static_cast<TLabel*>(widget()); }
+};
+
+QAccessibleInterface* toggleLabelFactory(const QString& /*className*/, QObject* object)
+{
+    auto* label = qobject_cast<TLabel*>(object);
+    if (!label || !label->IsKeyboardToggle())
+        return nullptr; // a plain label: Qt's own interface
+    return new ToggleLabelAccessible(label);
+}
+
+} // namespace
+
+void installToggleLabelAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(toggleLabelFactory);
+        return true;
+    }();
+    static_cast<void>(installed);
+}
+
+} // namespace quelton
