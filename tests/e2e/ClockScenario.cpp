@@ -405,6 +405,11 @@ void ClockScenario::Key(const std::string& keys)
     RunXdotool({"key", "--clearmodifiers", keys});
 }
 
+void ClockScenario::KeyRepeated(const std::string& key, int times)
+{
+    RunXdotool({"key", "--clearmodifiers", "--repeat", std::to_string(times), "--delay", "20", key});
+}
+
 void ClockScenario::Type(const std::string& text)
 {
     RunXdotool({"type", "--clearmodifiers", "--delay", "30", text});

@@ -91,8 +91,7 @@ void TLabel::SetKeyboardToggle(bool on)
 {
     m_keyboardToggle = on;
     setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
-    if (on)
-        installToggleLabelAccessibility();
+    refreshToggleLabelAccessibility(*this);
     update();
 }
 

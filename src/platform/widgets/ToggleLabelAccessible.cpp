@@ -58,13 +58,18 @@ QAccessibleInterface* toggleLabelFactory(const QString& /*className*/, QObject* 
 
 } // namespace
 
-void installToggleLabelAccessibility()
+void refreshToggleLabelAccessibility(TLabel& label)
 {
     static const bool installed = [] {
         QAccessible::installFactory(toggleLabelFactory);
         return true;
     }();
     static_cast<void>(installed);
+    // Qt makes a label's face at its first accessibility event (setting a caption sends one),
+    // listening screen reader or not. Asked now, the cache hands back the face it holds (or makes
+    // one); deleted, the next question makes the face the setting calls for.
+    if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&label))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(face));
 }
 
 } // namespace quelton

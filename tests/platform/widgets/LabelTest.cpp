@@ -207,15 +207,16 @@ TEST(TLabel, AKeyboardToggleTakesTheFocusShowsAFrameAndClicksOnSpaceAndEnter)
 }
 
 // Assistive technology reads a keyboard toggle as a checkable button named by its caption,
-// whose press and toggle actions click it; a plain label stays a label.
+// whose press and toggle actions click it, also when its caption was set before it became a
+// toggle; a plain label stays a label.
 TEST(TLabel, AKeyboardToggleIsACheckableButtonNamedByItsCaptionForAssistiveTechnology)
 {
     QWidget window;
     auto* plain = new TLabel(&window);
     plain->SetCaption("Alarm is not set");
     auto* key = new TLabel(&window);
+    key->SetCaption("AM"); // the caption's accessibility event makes a plain face first
     key->SetKeyboardToggle(true);
-    key->SetCaption("AM");
     key->OnClick = [key] { key->SetCaption(key->Caption() == "AM" ? "PM" : "AM"); };
     window.show();
 
