@@ -301,16 +301,18 @@ std::optional<AccessibleNode> ClockScenario::TimeLabel(const AccessibleWindow& w
 
 void ClockScenario::WaitForTwoTicks()
 {
+    // Every label that reads as a time, together: the alarm's time may stand before the clock's.
     const auto clockText = [&] {
+        std::string times;
         for (const AccessibleWindow& window : Screen->allWindows(Application)) {
             if (!hasRole(window, "menu bar"))
                 continue;
             for (const AccessibleNode& node : window.nodes()) {
                 if (node.role == "label" && std::regex_match(node.name, TimeText))
-                    return node.name;
+                    times += node.name + " ";
             }
         }
-        return std::string();
+        return times;
     };
     std::string last = clockText();
     int changes = 0;
