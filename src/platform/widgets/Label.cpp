@@ -13,8 +13,6 @@
 #include <QPainter>
 #include <QPalette>
 #include <QString>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
 
 #include <utility>
 
@@ -114,13 +112,11 @@ void TLabel::paintEvent(QPaintEvent* event)
     QLabel::paintEvent(event);
     if (!m_keyboardToggle || !hasFocus())
         return;
-    // The style's own focus frame, just inside the label's edge, so that it shows on the key.
+    // A plain line in the highlight colour along the key's edge: the styles' own focus frames
+    // are faint on a key this small, or show only after some keyboard use.
     QPainter painter(this);
-    QStyleOptionFocusRect frame;
-    frame.initFrom(this);
-    frame.rect = rect().adjusted(1, 1, -1, -1);
-    frame.backgroundColor = palette().color(QPalette::Window);
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
+    painter.setPen(palette().color(QPalette::Active, QPalette::Highlight));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void TLabel::LoadedWithOwnTimer(int interval, std::function<void()> onTick)
