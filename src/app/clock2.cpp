@@ -5,6 +5,8 @@
 #include "app/blnklabel.h"
 #include "app/mytime1.h"
 #include "core/FontDescription.h"
+#include "core/ShownText.h"
+#include "core/StringList.h"
 #include "platform/base/ErrorBoundary.h"
 #include "platform/base/TextConversion.h"
 #include "platform/dialogs/ModalResult.h"
@@ -14,6 +16,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QString>
+
+#include <cstddef>
 
 namespace quelton {
 
@@ -81,7 +85,28 @@ void TForm2::FormCreate()
 {
     // The stored reminder is pending from the start, so an alarm rings with it even when the
     // dialog was never opened. The entry point creates the main window first.
-    Edit1->setText(toQString(Form1->Blinklabel1->Caption()));
+    OfferReminder(Form1->Reminder);
+}
+
+void TForm2::OfferReminder(const std::string& reminder)
+{
+    // Only what the edit can hold is converted: a reminder of any length costs the edit no more.
+    Edit1->setText(toQString(leadingCharacters(reminder, static_cast<std::size_t>(Edit1->maxLength()))));
+    m_offered = Edit1->text();
+}
+
+bool TForm2::ReminderEdited() const
+{
+    return Edit1->text() != m_offered;
+}
+
+std::string TForm2::TakeEditedReminder()
+{
+    const std::string typed = toBytes(Edit1->text());
+    std::string reminder = StringList::asOneLine(typed);
+    if (reminder != typed)
+        Edit1->setText(toQString(reminder));
+    return reminder;
 }
 
 void TForm2::FormActivate()

@@ -4,6 +4,10 @@
 
 #include "platform/widgets/Form.h"
 
+#include <QString>
+
+#include <string>
+
 class QLineEdit;
 class QPushButton;
 
@@ -26,6 +30,14 @@ public:
 
     // Start-up: the pending reminder starts as the one the main window loaded.
     void FormCreate();
+
+    // Puts a reminder into the edit: as much of it as the edit can hold.
+    void OfferReminder(const std::string& reminder);
+    // Whether the edit holds anything other than what it was last offered.
+    bool ReminderEdited() const;
+    // The edited reminder as one line, each line break typed or pasted as one space; the edit
+    // then holds that line too, so that a ringing shows what was stored.
+    std::string TakeEditedReminder();
     // Each time the dialog becomes the active window: the keyboard goes to the edit.
     void FormActivate();
     void Button1Click();
@@ -33,6 +45,9 @@ public:
 
 protected:
     void CreateComponents() override;
+
+private:
+    QString m_offered; // the edit's text right after the last OfferReminder
 };
 
 } // namespace quelton

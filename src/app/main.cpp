@@ -4,13 +4,24 @@
 #include "app/clock2.h"
 #include "app/mytime1.h"
 #include "platform/application/Application.h"
+#include "platform/application/SingleInstance.h"
+#include "platform/base/TextConversion.h"
 
 #include <QApplication>
+
+#include <chrono>
 
 int main(int argc, char* argv[])
 {
     QApplication qtApplication(argc, argv);
     quelton::TApplication application;
+    // One clock per folder: a start from the folder of a running clock shows that clock and
+    // ends before it reads, writes or asks anything.
+    const quelton::SingleInstance instance(quelton::toBytes(QCoreApplication::applicationDirPath()));
+    if (instance.AnotherClockHolds()) {
+        instance.AskRunningClockToShow(std::chrono::seconds(3));
+        return 0;
+    }
     try {
         quelton::StartProgram(*quelton::Application);
         quelton::Application->CreateForm(quelton::Form1);

@@ -10,6 +10,7 @@
 #include "core/DateTime.h"
 #include "core/FontDescription.h"
 #include "core/Paths.h"
+#include "core/ShownText.h"
 #include "core/StringList.h"
 #include "core/StringUtils.h"
 #include "core/TimeFormat.h"
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace quelton {
 
@@ -44,11 +46,11 @@ constexpr int LockedTop = 140;
 
 // Line 2 of alarm.ini holds the reminder followed by one space; only that space is dropped, so
 // a reminder confirmed again and again does not grow.
-std::string ReminderFromStoredLine(std::string line)
+std::string ReminderFromStoredLine(std::string&& line)
 {
     if (!line.empty() && line.back() == ' ')
         line.pop_back();
-    return line;
+    return std::move(line);
 }
 
 } // namespace
@@ -127,13 +129,21 @@ void TForm1::LoadAlarmSettings()
         storedReminder = lines.strings(1);
     });
 
-    AlarmSoundPath = soundPath;
-    Blinklabel1->SetCaption(ReminderFromStoredLine(storedReminder));
+    // The lines may be of any length: they are moved, not copied, and the message names the
+    // path only as far as a person can read it.
+    AlarmSoundPath = std::move(soundPath);
+    ShowReminder(ReminderFromStoredLine(std::move(storedReminder)));
     SoundFileOk = FileExists(AlarmSoundPath);
     if (!SoundFileOk)
-        MessageDlg("There is a problem with the file " + AlarmSoundPath +
+        MessageDlg("There is a problem with the file " + shownText(AlarmSoundPath) +
                        ". Please select a sound file from the FILE/ALARM SOUND menu item.",
                    mtInformation, mbOK, 0);
+}
+
+void TForm1::ShowReminder(std::string reminder)
+{
+    Reminder = std::move(reminder);
+    Blinklabel1->SetCaption(shownText(Reminder));
 }
 
 void TForm1::PutSettingsLine(int index, const std::string& text)

@@ -124,8 +124,8 @@ void TForm1::Timer1Timer()
         return;
     Application->Restore();
     Timer1->SetTag(0);
-    Blinklabel1->SetCaption(toBytes(Form2->Edit1->text()));
-    if (!Trim(Blinklabel1->Caption()).empty())
+    ShowReminder(toBytes(Form2->Edit1->text()));
+    if (!Trim(Reminder).empty())
         Blinklabel1->SetBlink(true);
     Button3->show();
     if (SoundFileOk) {
@@ -160,14 +160,17 @@ void TForm1::MediaPlayer1Notify()
 void TForm1::ReasonText1Click()
 {
     // Alarm Message: the dialog opens with the reminder the window holds. After "OK" the text
-    // is the reminder shown from now on and is stored as line 2 with its one trailing space;
-    // closed otherwise, the typed text stays pending in the dialog and nothing is stored.
-    Form2->Edit1->setText(toQString(Blinklabel1->Caption()));
+    // is the reminder shown from now on and is stored as line 2 with its one trailing space,
+    // each line break in it as one space, so that the file keeps one line per setting. A
+    // reminder confirmed as offered is stored byte for byte as the window holds it, also where
+    // the edit could not hold all of it. Closed otherwise, the typed text stays pending in the
+    // dialog and nothing is stored.
+    Form2->OfferReminder(Reminder);
     if (Form2->ShowModal() != mrOk)
         return;
-    const std::string reminder = toBytes(Form2->Edit1->text());
-    Blinklabel1->SetCaption(reminder);
-    PutSettingsLine(1, reminder + " ");
+    if (Form2->ReminderEdited())
+        ShowReminder(Form2->TakeEditedReminder());
+    PutSettingsLine(1, Reminder + " ");
 }
 
 void TForm1::AlarmSound1Click()

@@ -1,6 +1,8 @@
 // File name helpers: folder and extension of a path, and existence tests.
 #include "core/Paths.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -23,11 +25,11 @@ std::string ExtractFileExt(const std::string& fileName)
 
 bool FileExists(const std::string& fileName)
 {
-    std::error_code error;
-    const auto status = std::filesystem::status(fileName, error);
-    // Only regular files: a pipe or a device in the program's folder would block or never end
-    // when read.
-    return !error && std::filesystem::is_regular_file(status);
+    // Asked of the name as it is: a path object would copy a name read from a file twice over,
+    // however long it is. Only regular files: a pipe or a device in the program's folder would
+    // block or never end when read.
+    struct stat st {};
+    return ::stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool DirectoryExists(const std::string& path)

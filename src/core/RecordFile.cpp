@@ -1,9 +1,10 @@
 // Fixed-size record I/O over POSIX file descriptors. Replacing a file goes through a temporary
 // file beside it, so a failed save leaves the old file whole; only where the folder forbids new
-// files is a writable file rewritten in place.
+// files is a writable file rewritten in place, after its room on disk has been reserved.
 #include "core/RecordFile.h"
 
 #include "core/Errors.h"
+#include "core/FileSpace.h"
 #include "core/Paths.h"
 
 #include <cerrno>
@@ -290,7 +291,11 @@ void RecordFile::closeReplacing()
 
 void RecordFile::closeInPlace()
 {
-    int error = writeAll(m_fd.get(), m_inPlaceData.data(), m_inPlaceData.size());
+    // A rewrite in place cannot be undone, so the room for all of it is reserved before the
+    // first byte is overwritten: a full disk then leaves the old file whole.
+    int error = reserveFileLength(m_fd.get(), static_cast<off_t>(m_inPlaceData.size()));
+    if (error == 0)
+        error = writeAll(m_fd.get(), m_inPlaceData.data(), m_inPlaceData.size());
     if (error == 0 && ::ftruncate(m_fd.get(), static_cast<off_t>(m_inPlaceData.size())) != 0)
         error = errno;
     if (error == 0 && (::fsync(m_fd.get()) != 0 || m_fd.close() != 0))

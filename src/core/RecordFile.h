@@ -20,8 +20,9 @@ int ioErrorFromErrno(int errnoValue, bool creating);
 // A file created for writing is normally written to a temporary file beside the target and
 // renamed over it only by a successful close(). Where the folder forbids new files but the
 // target itself is a writable file, the target is rewritten in place instead: the records are
-// kept in memory and written over the file by close(), so that errors of the write show there.
-// Either way a RecordFile destroyed without close() leaves the old file as it was.
+// kept in memory and written over the file by close(), so that errors of the write show there;
+// close() first reserves the new length on disk, and a disk too full for it leaves the old file
+// as it was. Either way a RecordFile destroyed without close() leaves the old file as it was.
 class RecordFile {
 public:
     explicit RecordFile(std::size_t recordSize);

@@ -89,6 +89,23 @@ std::string StringList::text() const
     return result;
 }
 
+std::string StringList::asOneLine(const std::string& text)
+{
+    std::string line;
+    line.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char byte = text[at];
+        if (byte != '\r' && byte != '\n') {
+            line += byte;
+            continue;
+        }
+        line += ' ';
+        if (byte == '\r' && at + 1 < text.size() && text[at + 1] == '\n')
+            ++at;
+    }
+    return line;
+}
+
 void StringList::loadFromFile(const std::string& fileName)
 {
     FilePtr file(std::fopen(fileName.c_str(), "rb"));
@@ -97,6 +114,10 @@ void StringList::loadFromFile(const std::string& fileName)
         throw EFOpenError("Cannot open file " + fileName);
 
     std::string content;
+    // Read at the size the file has, so that a large file is not copied over and over as the
+    // text grows.
+    if (st.st_size > 0)
+        content.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[65536];
     std::size_t got = 0;
     while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)

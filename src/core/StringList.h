@@ -32,6 +32,11 @@ public:
     // Every line followed by CR LF.
     std::string text() const;
 
+    // The text as one line of the list: each line end (CR, LF or CR LF, as setText reads them)
+    // becomes one space, so that a text with line breaks pasted into it is stored as one line and
+    // read back as the same one line. Every other byte stays as it is.
+    static std::string asOneLine(const std::string& text);
+
     // Replaces all lines by the file's lines; EFOpenError "Cannot open file %s" when the file
     // cannot be opened (the list is then unchanged).
     void loadFromFile(const std::string& fileName);

@@ -3,9 +3,12 @@
 #include "app/AlarmFixture.h"
 
 #include "app/blnklabel.h"
+#include "platform/widgets/ListBox.h"
 #include "platform/dialogs/ModalResult.h"
 
+#include <QClipboard>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLineEdit>
 
 namespace quelton::testing {
@@ -74,7 +77,7 @@ TEST_F(AlarmMessageDialog, OkStoresTheTextWithOneSpaceAndShowsItFromThenOn)
     for (const ConfirmCase& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile("alarm.ini", StoredFile("Switch off stove "));
-        Form1->Blinklabel1->SetCaption("Switch off stove");
+        Form1->ShowReminder("Switch off stove");
         std::string shown;
         AnswerDialogAsUser([&](TForm2& dialog) {
             shown = Pending();
@@ -98,6 +101,62 @@ TEST_F(AlarmMessageDialog, OkStoresTheTextWithOneSpaceAndShowsItFromThenOn)
         });
         OpenDialog();
         EXPECT_EQ(shown, c.reminder);
+    }
+}
+
+// Line breaks pasted into the edit: each is stored as one space, so alarm.ini keeps its three
+// lines, and the next start reads the reminder back as that one line.
+TEST_F(AlarmMessageDialog, PastedLineBreaksAreStoredAsSpacesAndTheFileKeepsItsLines)
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("Stove\rcat\nkeys\r\nphone"));
+    std::string pasted;
+    AnswerDialogAsUser([&](TForm2& dialog) {
+        dialog.Button2->click();
+        dialog.Edit1->paste();
+        pasted = Pending();
+        dialog.Button1->click();
+    });
+
+    OpenDialog();
+
+    EXPECT_EQ(pasted, "Stove\rcat\nkeys\r\nphone") << "the edit holds the breaks as pasted";
+    EXPECT_EQ(ReadFile("alarm.ini"), StoredFile("Stove cat keys phone "));
+    EXPECT_EQ(Form1->Blinklabel1->Caption(), "Stove cat keys phone");
+    EXPECT_EQ(Pending(), "Stove cat keys phone") << "the ringing shows what was stored";
+
+    NewApplication();
+    StartProgram();
+    EXPECT_EQ(Form1->Reminder, "Stove cat keys phone");
+    EXPECT_EQ(Form1->ListBox2->Items().lines(),
+              (std::vector<std::string>{Dir + "alarm.wav", "Stove cat keys phone ", "~"}));
+}
+
+// A reminder read from the file and confirmed unchanged is written back as it was, whatever
+// its bytes and however long it is; the blinking label shows a long one cut.
+TEST_F(AlarmMessageDialog, AReminderFromTheFileConfirmedUnchangedIsStoredByteForByte)
+{
+    const struct {
+        const char* name;
+        std::string line2;
+        std::string shown;
+    } cases[] = {
+        {"bytes that are no UTF-8", "Caf\xE9 \x01\xFF ", "Caf\xE9 \x01\xFF"},
+        {"longer than the edit holds", std::string(40000, 'r') + " ", std::string(300, 'r') + "..."},
+        {"no trailing space: it gains only its one", "tabs\tand  spaces", "tabs\tand  spaces"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewApplication();
+        WriteFile("alarm.ini", StoredFile(c.line2));
+        StartProgram();
+        EXPECT_EQ(Form1->Blinklabel1->Caption(), c.shown);
+        AnswerDialogAsUser([](TForm2& dialog) { dialog.Button1->click(); });
+
+        OpenDialog();
+
+        const std::string stored = c.line2.back() == ' ' ? c.line2 : c.line2 + " ";
+        EXPECT_EQ(ReadFile("alarm.ini"), StoredFile(stored));
+        EXPECT_EQ(Form1->Blinklabel1->Caption(), c.shown);
     }
 }
 

@@ -132,6 +132,48 @@ TEST_F(AlarmSettingsFile, FirstRunCreatesTheFileWithItsDefaults)
     EXPECT_EQ(form.Blinklabel1->Caption(), "");
 }
 
+// A line far too long to read: the message and the blinking label show its start, cut, while
+// the settings keep it whole.
+TEST_F(AlarmSettingsFile, AGiantLineIsShownCutAndKeptWhole)
+{
+    const std::string giant = "/" + std::string(2 * 1024 * 1024, 'g');
+    const std::string cut = "/" + std::string(299, 'g') + "...";
+    const struct {
+        const char* name;
+        std::string soundLine;
+        std::string reminderLine;
+        std::vector<std::string> messages;
+        std::string caption;
+    } cases[] = {
+        {"sound path", giant, "Tea ", {SoundFileMessage(cut)}, "Tea"},
+        {"reminder", Dir + "alarm.wav", giant + " ", {}, cut},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewApplication();
+        WriteFontFile(ReadyFont);
+        WriteFile("alarm.wav", "RIFF");
+        const std::string file = c.soundLine + "\r\n" + c.reminderLine + "\r\n~\r\n";
+        WriteFile("alarm.ini", file);
+        for (std::size_t i = 0; i < c.messages.size(); ++i)
+            Dialogs.answerMessage(MessageButton::OK);
+        const std::size_t shownBefore = ShownMessages().size();
+
+        TForm1& form = Start();
+
+        const std::vector<std::string> all = ShownMessages();
+        EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(shownBefore), all.end()),
+                  c.messages);
+        EXPECT_EQ(form.Blinklabel1->Caption(), c.caption);
+        EXPECT_EQ(AlarmSoundPath, c.soundLine);
+        EXPECT_EQ(form.Reminder + " ", c.reminderLine);
+        EXPECT_EQ(form.ListBox2->Items().lines(),
+                  (std::vector<std::string>{c.soundLine, c.reminderLine, "~"}));
+        EXPECT_EQ(ReadFile("alarm.ini"), file);
+        EXPECT_TRUE(form.isVisible());
+    }
+}
+
 TEST_F(AlarmSettingsFile, FirstRunBesideTheShippedSoundAsksNothing)
 {
     WriteFontFile(ReadyFont);

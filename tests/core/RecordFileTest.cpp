@@ -357,9 +357,9 @@ TEST_F(RecordFileTest, WriteThatCannotCompleteIsDiskFullAndKeepsOldFile)
     EXPECT_EQ(folderEntries(folder.path()), std::vector<std::string>{"font.#"});
 }
 
-// A write in place cannot be undone: the error shows at close, and what the file holds then is
-// whatever part of the write got through.
-TEST_F(RecordFileTest, InPlaceWriteThatCannotCompleteIsDiskFullAtClose)
+// A write in place cannot be undone, so close reserves its room first: the error shows at close,
+// before any byte of the old file is overwritten.
+TEST_F(RecordFileTest, InPlaceWriteThatCannotCompleteIsDiskFullAtCloseAndKeepsOldFile)
 {
     const auto file = writableFileInLockedFolder(path("locked"), "font.#", "old");
 
@@ -376,6 +376,7 @@ TEST_F(RecordFileTest, InPlaceWriteThatCannotCompleteIsDiskFullAtClose)
     };
     EXPECT_EXIT(writeWithSizeLimit(), ::testing::ExitedWithCode(0), "");
 
+    EXPECT_EQ(readBytes(file), "old");
     EXPECT_EQ(folderEntries(path("locked")), std::vector<std::string>{"font.#"});
 }
 

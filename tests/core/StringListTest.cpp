@@ -1,14 +1,20 @@
 // Tests of the string list: line rules, index errors, and load/save of its files.
 #include "core/Errors.h"
 #include "core/StringList.h"
+#include "core/UniqueFd.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +24,7 @@ using quelton::EFOpenError;
 using quelton::EStringListError;
 using quelton::EWriteError;
 using quelton::StringList;
+using quelton::UniqueFd;
 using namespace quelton::testing; // the shared file helpers
 
 namespace {
@@ -90,6 +97,37 @@ TEST(StringListText, WritesEveryLineWithCrLf)
     EXPECT_EQ(StringList{""}.text(), "\r\n");
     EXPECT_EQ((StringList{"/opt/q/alarm.wav", "Stove ", "", "~"}.text()),
               "/opt/q/alarm.wav\r\nStove \r\n\r\n~\r\n");
+}
+
+TEST(StringListAsOneLine, TurnsEachLineEndIntoOneSpaceAndKeepsEveryOtherByte)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"no line end", "Switch off stove", "Switch off stove"},
+        {"CR, LF and CR LF", "a\rb\nc\r\nd", "a b c d"},
+        {"LF CR is two ends", "a\n\rb", "a  b"},
+        {"CR CR LF is two ends", "a\r\r\nb", "a  b"},
+        {"ends at both edges", "\r\nmid\n", " mid "},
+        {"other bytes stay", " \t\x01\xE9\xC3\xA9 x  ", " \t\x01\xE9\xC3\xA9 x  "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(StringList::asOneLine(c.text), c.line);
+    }
+}
+
+// What a pasted text becomes is stored as one line and read back as that same line.
+TEST(StringListAsOneLine, StaysOneLineThroughTheFileText)
+{
+    StringList list{"/snd/alarm.wav", "", "~"};
+    list.put(1, StringList::asOneLine("first\rsecond\nthird\r\nfourth") + " ");
+    StringList reread;
+    reread.setText(list.text());
+    EXPECT_EQ(reread.lines(), (Lines{"/snd/alarm.wav", "first second third fourth ", "~"}));
 }
 
 TEST(StringListStrings, RaisesOutOfBoundsWithoutThatLine)
@@ -299,10 +337,74 @@ TEST_F(StringListFile, SaveWhoseWriteCannotCompleteRaisesWriteError)
         };
         EXPECT_EXIT(saveWithSizeLimit(), ::testing::ExitedWithCode(0), "");
 
-        // A replace leaves the old file as it was; a write in place cannot be undone.
-        if (!c.inPlace) {
-            EXPECT_EQ(readBytes(c.file), "old\r\n");
-        }
+        // A replace leaves the old file as it was; a write in place finds no room for the new
+        // text before it overwrites anything.
+        EXPECT_EQ(readBytes(c.file), "old\r\n");
         EXPECT_EQ(folderEntries(c.file.parent_path()), c.entries);
     }
+}
+
+namespace {
+
+// In a forked child: a private mount of a small tmpfs at `mountPoint`, filled to the last byte
+// but for what `keep` writes into it first; seen by this child alone. Ends the child with
+// status 2 when mounts cannot be made here.
+void mountFullFileSystem(const fs::path& mountPoint, const std::function<void()>& keep)
+{
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+        || ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0)
+        std::_Exit(2);
+    keep();
+    const UniqueFd filler(::open((mountPoint / "filler").c_str(), O_WRONLY | O_CREAT, 0600));
+    const std::string block(4096, 'f');
+    while (::write(filler.get(), block.data(), block.size()) > 0) {
+    }
+    while (::write(filler.get(), block.data(), 1) > 0) {
+    }
+}
+
+bool canMountFileSystems()
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            std::_Exit(2);
+        std::_Exit(0);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)
+        && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
+// A disk that is full when a writable file in a folder that forbids new files is saved in place:
+// the save reports the write error and the old file is left byte for byte, not cut where the
+// disk ran out.
+TEST_F(StringListFile, SaveInPlaceOnAFullDiskKeepsTheOldFileByteForByte)
+{
+    if (!canMountFileSystems())
+        GTEST_SKIP() << "no private mounts here";
+    const std::string old = "C:\\old\\sound.wav\r\nold reminder \r\n~\r\n";
+    const auto disk = path("disk");
+    fs::create_directory(disk);
+    const auto file = disk / "alarm.ini";
+
+    const auto saveOnFullDisk = [&] {
+        mountFullFileSystem(disk, [&] { writeBytes(file, old); });
+        fs::permissions(file, fs::perms(0666));
+        fs::permissions(disk, fs::perms(0555));
+        dropPrivilegesIfRoot();
+        const StringList longer{"/new/sound.wav", std::string(6000, 'r') + " ", "~"};
+        try {
+            longer.saveToFile(file.string());
+            finishChild(false, "a save onto a full disk succeeded");
+        } catch (const EWriteError& error) {
+            if (error.what() != "Stream write error"s)
+                finishChild(false, error.what());
+        }
+        finishChild(readBytes(file) == old && folderEntries(disk) == Lines{"alarm.ini", "filler"},
+                    "the file holds " + std::to_string(readBytes(file).size()) + " bytes");
+    };
+    EXPECT_EXIT(saveOnFullDisk(), ::testing::ExitedWithCode(0), "");
 }

@@ -143,6 +143,24 @@ void ClockScenario::StartProgramWith(const std::vector<std::string>& args,
                                      const std::string& wallClock)
 {
     m_mainWindow = 0;
+    if (const std::string error = Program.start(ProgramOptions(args, workingDirectory, wallClock));
+        !error.empty())
+        Fail(error);
+}
+
+void ClockScenario::StartAnotherRun(ChildProcess& process, const std::string& wallClock,
+                                    const std::string& log)
+{
+    ChildOptions options = ProgramOptions({(AppFolder() / "quelton").string()}, AppFolder().string(), wallClock);
+    options.log = (Desktop->folder() / log).string();
+    if (const std::string error = process.start(options); !error.empty())
+        Fail(error);
+}
+
+ChildOptions ClockScenario::ProgramOptions(const std::vector<std::string>& args,
+                                           const std::string& workingDirectory,
+                                           const std::string& wallClock) const
+{
     ChildOptions program;
     program.args = args;
     program.workingDirectory = workingDirectory;
@@ -159,8 +177,7 @@ void ClockScenario::StartProgramWith(const std::vector<std::string>& args,
     program.unset = Desktop->unsetVariables();
     program.user = Desktop->user();
     program.log = (Desktop->folder() / "quelton.log").string();
-    if (const std::string error = Program.start(program); !error.empty())
-        Fail(error);
+    return program;
 }
 
 void ClockScenario::ExitProgram()

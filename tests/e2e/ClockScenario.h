@@ -64,6 +64,8 @@ protected:
     // Starts the program as a desktop's launcher does: the command of the entry's Exec line,
     // from the desktop's folder, with the wall clock at that moment.
     void StartProgramFromEntry(const std::filesystem::path& entry, const std::string& wallClock);
+    // Starts one more run of the program from its folder into `process`, as StartProgram does.
+    void StartAnotherRun(ChildProcess& process, const std::string& wallClock, const std::string& log);
     // File > Exit, and the program ends by itself.
     void ExitProgram();
 
@@ -124,6 +126,8 @@ protected:
 private:
     void StartProgramWith(const std::vector<std::string>& args, const std::string& workingDirectory,
                           const std::string& wallClock);
+    ChildOptions ProgramOptions(const std::vector<std::string>& args, const std::string& workingDirectory,
+                                const std::string& wallClock) const;
     void RunXdotool(const std::vector<std::string>& arguments);
     std::uint32_t m_mainWindow = 0;
 };

@@ -9,9 +9,16 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
 #include <functional>
+#include <iostream>
 #include <regex>
+#include <sstream>
 #include <utility>
+#include <vector>
 
 namespace quelton::testing {
 namespace {
@@ -208,6 +215,135 @@ TEST_F(Startup, AFontChosenWithSetFontIsStoredAndShownAtMost22PointsAlsoAfterARe
     ExpectClockDigitsOf(22, 36);
     EXPECT_EQ(ReadAppFile("font.#"), stored) << "reading never writes";
 }
+
+// One clock per folder: a second start from the folder of a minimised clock brings that clock
+// back and ends at once, asking nothing and touching no file; once the first clock is killed,
+// the next start runs.
+TEST_F(Startup, ASecondStartFromTheFolderShowsTheRunningClockAndEndsTouchingNothing)
+{
+    namespace fs = std::filesystem;
+    StartDesktop();
+    InstallProgram(true);
+    WriteAppFile("alarm.ini", ReadySettings(AppDir()));
+    WriteAppFile("font.#", ReadyFont);
+    StartProgram(WallClock);
+    WaitForMainWindow();
+    const std::uint32_t window = MainXWindow();
+    ChooseFromMenu("File", "Minimize");
+    ASSERT_TRUE(waitUntil(StepTimeout,
+                          [&] { return Probe->isIconic(window) && !Probe->isViewable(window); },
+                          Probe.get()))
+        << "File > Minimize did not minimise the window";
+
+    std::vector<std::pair<std::string, fs::file_time_type>> before;
+    for (const auto& entry : fs::directory_iterator(AppFolder()))
+        before.emplace_back(entry.path().filename().string(), fs::last_write_time(entry.path()));
+    std::sort(before.begin(), before.end());
+
+    ChildProcess second;
+    StartAnotherRun(second, "2026-12-18 14:59:10", "second.log");
+    ASSERT_TRUE(second.waitForExit(StepTimeout)) << "the second start did not end";
+    ASSERT_TRUE(second.exitStatus() && WIFEXITED(*second.exitStatus()));
+    EXPECT_EQ(WEXITSTATUS(*second.exitStatus()), 0);
+
+    EXPECT_TRUE(waitUntil(StepTimeout,
+                          [&] { return Probe->isViewable(window) && !Probe->isIconic(window); },
+                          Probe.get()))
+        << "the running clock was not brought back";
+    EXPECT_THAT(ShowingCaptions(), ElementsAre("Quelton")) << "the second start asked something";
+    std::vector<std::pair<std::string, fs::file_time_type>> after;
+    for (const auto& entry : fs::directory_iterator(AppFolder()))
+        after.emplace_back(entry.path().filename().string(), fs::last_write_time(entry.path()));
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before) << "the second start touched the folder";
+    EXPECT_EQ(ReadAppFile("alarm.ini"), ReadySettings(AppDir()));
+    EXPECT_EQ(ReadAppFile("font.#"), ReadyFont);
+
+    ASSERT_EQ(::kill(Program.pid(), SIGKILL), 0);
+    ASSERT_TRUE(Program.waitForExit(StepTimeout));
+    StartProgram(WallClock);
+    ExpectUsableMainWindow();
+    WaitForTwoTicks();
+}
+
+// The program's memory now and at its peak, in MiB, as the system counts its resident pages.
+std::pair<double, double> ResidentMemory(pid_t pid)
+{
+    std::istringstream status(readBytes("/proc/" + std::to_string(pid) + "/status"));
+    double now = 0;
+    double peak = 0;
+    for (std::string line; std::getline(status, line);) {
+        std::istringstream fields(line);
+        std::string name;
+        double kib = 0;
+        fields >> name >> kib;
+        if (name == "VmRSS:")
+            now = kib / 1024;
+        if (name == "VmHWM:")
+            peak = kib / 1024;
+    }
+    return {now, peak};
+}
+
+// A line of 50 MB in either place of alarm.ini: the window is up and the clock runs within two
+// seconds, in less than 200 MB, with the message and the label showing the line's start only.
+struct GiantLineCase {
+    const char* name;
+    bool inSoundLine;
+};
+
+void PrintTo(const GiantLineCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class GiantLine : public Startup, public ::testing::WithParamInterface<GiantLineCase> {};
+
+TEST_P(GiantLine, LeavesTheWindowUpAndUsableWithinTwoSecondsAndBelow200MB)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr double MemoryBoundMiB = 200;
+    constexpr std::chrono::milliseconds StartBound(2000);
+    const std::string giant = "/" + std::string(50 * 1024 * 1024, 'g');
+    StartDesktop();
+    InstallProgram(true);
+    WriteAppFile("font.#", ReadyFont);
+    const std::string settings = GetParam().inSoundLine
+        ? giant + "\r\nSwitch off stove \r\n~\r\n"
+        : AppDir() + "alarm.wav\r\n" + giant + " \r\n~\r\n";
+    WriteAppFile("alarm.ini", settings);
+
+    const auto started = Clock::now();
+    StartProgram(WallClock);
+    if (GetParam().inSoundLine) {
+        const ShownMessage sound = WaitForMessage("Information");
+        const auto asked = Clock::now() - started;
+        std::cout << "the sound message showed after "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(asked).count() << " ms\n";
+        EXPECT_LT(asked, StartBound);
+        EXPECT_EQ(sound.text, SoundFileMessage("/" + std::string(299, 'g') + "..."));
+        Answer("Information", "OK");
+    } else {
+        WaitForMainWindowWhere([](const AccessibleWindow& w) { return TimeLabel(w).has_value(); },
+                               "the clock shows the time");
+        const auto up = Clock::now() - started;
+        std::cout << "the window was up after "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(up).count() << " ms\n";
+        EXPECT_LT(up, StartBound);
+    }
+
+    ExpectUsableMainWindow();
+    WaitForTwoTicks();
+    const auto [now, peak] = ResidentMemory(Program.pid());
+    std::cout << "memory " << now << " MiB, at its peak " << peak << " MiB\n";
+    EXPECT_LT(peak, MemoryBoundMiB);
+    EXPECT_EQ(ReadAppFile("alarm.ini"), settings) << "the settings file is left as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, GiantLine,
+                         ::testing::Values(GiantLineCase{"SoundPath", true},
+                                           GiantLineCase{"Reminder", false}),
+                         [](const auto& named) { return std::string(named.param.name); });
 
 // A damaged or locked settings file, what the program says about it, and the answer given.
 struct DamagedCase {
