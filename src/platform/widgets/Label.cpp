@@ -97,12 +97,12 @@ void TLabel::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
     const bool clickKey = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
-    // A held key clicks once, as a held key on a button does.
     if (!m_keyboardToggle || !clickKey || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
         QLabel::keyPressEvent(event);
         return;
     }
     event->accept();
+    // A held key clicks once, as a held key on a button does.
     if (!event->isAutoRepeat())
         Click();
 }

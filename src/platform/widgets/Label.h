@@ -35,8 +35,8 @@ public:
     std::function<void()> OnClick;
 
     // A label that works as a key: Tab reaches it, it shows a focus frame while it has the
-    // keyboard, Space and Enter click it, and the accessibility bus reports it as a toggle button
-    // named by its caption.
+    // keyboard, Space and Enter click it, and assistive technology sees a checkable button named
+    // by its caption whose actions are Press and Toggle.
     void SetKeyboardToggle(bool on);
     bool IsKeyboardToggle() const { return m_keyboardToggle; }
     // Runs OnClick through the error boundary, as a click or the keys of a keyboard toggle do.

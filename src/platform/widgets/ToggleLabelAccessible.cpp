@@ -1,5 +1,6 @@
-// The accessible face of a keyboard-toggle label: a checkable button, which the accessibility
-// bus reports as a toggle button, with the label's caption as its name.
+// The accessible face of a keyboard-toggle label: a checkable button named by the label's caption,
+// with Press and Toggle actions. Qt 6.4's bridge to the accessibility bus has no toggle-button
+// role: there it is a push button with the Toggle action.
 #include "platform/widgets/ToggleLabelAccessible.h"
 
 #include "platform/widgets/Label.h"
@@ -33,7 +34,7 @@ public:
 
     QStringList actionNames() const override
     {
-        return {pressAction(), toggleAction()};
+        return QStringList{pressAction(), toggleAction()} + QAccessibleWidget::actionNames();
     }
 
     void doAction(const QString& action) override
