@@ -11,14 +11,15 @@ set(above_core "platform|app")
 set(above_platform "app")
 
 # The platform's rooms and the rooms each may include, besides itself. The order is one way:
-# base, then style, dialogs, windowsystem, widgets, audio, application.
-set(platform_rooms base style dialogs windowsystem widgets audio application)
+# base, then style, dialogs, windowsystem, widgets, audio, desktop, application.
+set(platform_rooms base style dialogs windowsystem widgets audio desktop application)
 set(reaches_base "")
 set(reaches_style "base")
 set(reaches_dialogs "base|style")
 set(reaches_windowsystem "base")
 set(reaches_widgets "base|style|dialogs|windowsystem")
 set(reaches_audio "base")
+set(reaches_desktop "base|windowsystem")
 set(reaches_application "base|style|dialogs|widgets")
 
 file(GLOB_RECURSE sources
@@ -74,10 +75,12 @@ foreach(source IN LISTS sources)
       endif()
       list(APPEND breaches
         "${shown}: ${line} (platform/${from_room}/ may include ${allowed}; not ${target_room})")
-    elseif(target_room STREQUAL "windowsystem" AND NOT shown STREQUAL "src/platform/widgets/Form.cpp")
-      # The form is the one window that keeps in step with the window manager.
+    elseif(target_room STREQUAL "windowsystem"
+           AND NOT shown MATCHES "^src/platform/(widgets/Form|desktop/WindowAttention)\\.cpp$")
+      # The form is the one window that keeps in step with the window manager; the attention
+      # request sets the one hint of the window that is not the form's.
       list(APPEND breaches
-        "${shown}: ${line} (only the form, widgets/Form.cpp, uses the window system)")
+        "${shown}: ${line} (only the form, widgets/Form.cpp, and the attention request, desktop/WindowAttention.cpp, use the window system)")
     endif()
   endforeach()
 endforeach()

@@ -15,7 +15,8 @@ packages=(
   fonts-dejavu-core fonts-liberation2
 )
 # The suites: a private sound server and recorder, a private X server with a window manager, the
-# accessibility bus, a fake wall clock, renamed fonts and the desktop-entry checker. They stay off
+# accessibility bus, a fake wall clock, renamed fonts, the desktop-entry checker, and a headless
+# Wayland compositor with its X server and Qt's Wayland plugin for the Wayland sessions. They stay off
 # a user's machine that only runs the clock: a second sound server there would fight the desktop's.
 test_packages=(
   pulseaudio pulseaudio-utils
@@ -23,6 +24,7 @@ test_packages=(
   libfaketime faketime
   at-spi2-core dbus-daemon libatspi2.0-dev
   desktop-file-utils
+  weston xwayland qt6-wayland
 )
 case "${1:-}" in
   --tests) packages+=("${test_packages[@]}") ;;

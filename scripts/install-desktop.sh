@@ -2,24 +2,28 @@
 # Installs the built clock for the current user as a desktop program: the program and its data
 # files in a folder of their own, ${XDG_DATA_HOME:-~/.local/share}/quelton/ (the clock keeps its
 # settings beside itself), a desktop entry that starts it, and its icon. Run again, it updates the
-# program in place and keeps the settings ("alarm.ini", "font.#").
-# Usage: scripts/install-desktop.sh [--from DIR]       install or update (DIR: build/bin)
-#        scripts/install-desktop.sh --remove [--purge]  take it away (--purge: settings too)
+# program in place and keeps the settings ("alarm.ini", "font.#"). With --autostart it also
+# starts the clock at every login (an XDG autostart entry): the alarm rings only while the
+# program runs. An install without it leaves an autostart entry made before as it is.
+# Usage: scripts/install-desktop.sh [--from DIR] [--autostart]  install or update (DIR: build/bin)
+#        scripts/install-desktop.sh --remove [--purge]          take it away (--purge: settings too)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 usage() {
-  echo "usage: $0 [--from DIR] | --remove [--purge]" >&2
+  echo "usage: $0 [--from DIR] [--autostart] | --remove [--purge]" >&2
   exit 2
 }
 action=install
 purge=0
+autostart=0
 from=
 while (($#)); do
   case $1 in
     --remove) action=remove ;;
     --purge) purge=1 ;;
+    --autostart) autostart=1 ;;
     --from)
       [[ -n "${2:-}" ]] || usage
       from=$2
@@ -31,6 +35,7 @@ while (($#)); do
 done
 ((purge == 0)) || [[ $action == remove ]] || usage
 [[ -z "$from" || $action == install ]] || usage
+((autostart == 0)) || [[ $action == install ]] || usage
 
 fail() {
   echo "install-desktop: $*" >&2
@@ -43,6 +48,10 @@ data_home=${XDG_DATA_HOME:-}
 program_dir="$data_home/quelton"
 entry="$data_home/applications/quelton.desktop"
 icon="$data_home/icons/hicolor/scalable/apps/quelton.svg"
+# The same goes for a relative XDG_CONFIG_HOME.
+config_home=${XDG_CONFIG_HOME:-}
+[[ "$config_home" == /* ]] || config_home="${HOME:?HOME is not set}/.config"
+autostart_entry="$config_home/autostart/quelton.desktop"
 # What the clock writes itself; never replaced by an update, removed only by --purge.
 settings=("alarm.ini" "font.#")
 
@@ -84,6 +93,25 @@ put() {
   mv -f "$target_dir/.$name.new" "$target_dir/$name"
 }
 
+# Writes the desktop entry that starts the installed program to the given place, by a temporary
+# name and a rename, once it is known to be valid.
+write_entry() {
+  local target=$1 program="$program_dir/quelton"
+  local new_entry
+  mkdir -p "$(dirname "$target")"
+  new_entry="$(dirname "$target")/.quelton-new.desktop"
+  {
+    grep -v -e '^Exec=' -e '^TryExec=' "$root/data/quelton.desktop"
+    printf 'TryExec=%s\n' "$(string_value "$program")"
+    printf 'Exec=%s\n' "$(exec_argument "$program")"
+  } >"$new_entry"
+  chmod 0644 "$new_entry"
+  if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$new_entry" || { rm -f "$new_entry"; fail "the desktop entry is not valid"; }
+  fi
+  mv -f "$new_entry" "$target"
+}
+
 install_program() {
   if [[ -z "$from" ]]; then
     from="$root/build/bin"
@@ -106,23 +134,19 @@ install_program() {
   done
   put "$root/data/quelton.svg" "$(dirname "$icon")" 0644
 
-  local program="$program_dir/quelton" new_entry="$data_home/applications/.quelton-new.desktop"
-  {
-    grep -v -e '^Exec=' -e '^TryExec=' "$root/data/quelton.desktop"
-    printf 'TryExec=%s\n' "$(string_value "$program")"
-    printf 'Exec=%s\n' "$(exec_argument "$program")"
-  } >"$new_entry"
-  chmod 0644 "$new_entry"
-  if command -v desktop-file-validate >/dev/null; then
-    desktop-file-validate "$new_entry" || { rm -f "$new_entry"; fail "the desktop entry is not valid"; }
+  write_entry "$entry"
+  if ((autostart)); then
+    write_entry "$autostart_entry"
   fi
-  mv -f "$new_entry" "$entry"
   refresh_caches
   echo "Quelton is installed in $program_dir; its entry is $entry"
+  if [[ -e "$autostart_entry" ]]; then
+    echo "It starts at login: $autostart_entry"
+  fi
 }
 
 remove_program() {
-  rm -f "$entry" "$icon"
+  rm -f "$entry" "$icon" "$autostart_entry"
   if [[ -d "$program_dir" ]]; then
     rm -f "$program_dir/quelton" "$program_dir/alarm.wav" "$program_dir"/help*.txt \
       "$program_dir/about.txt"

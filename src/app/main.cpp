@@ -6,6 +6,7 @@
 #include "platform/application/Application.h"
 #include "platform/application/SingleInstance.h"
 #include "platform/base/TextConversion.h"
+#include "platform/desktop/DisplayServerChoice.h"
 
 #include <QApplication>
 
@@ -13,6 +14,8 @@
 
 int main(int argc, char* argv[])
 {
+    // X11 where there is an X display, so the window keeps its place in a Wayland session too.
+    quelton::applyDisplayPlatformChoice();
     QApplication qtApplication(argc, argv);
     quelton::TApplication application;
     // One clock per folder: a start from the folder of a running clock shows that clock and

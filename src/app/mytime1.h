@@ -23,6 +23,7 @@ class TForm2;
 class TLabel;
 class TListBox;
 class TMediaPlayer;
+class DesktopNotification;
 class TOpenDialog;
 class TTimelabel;
 class TTimer;
@@ -44,6 +45,7 @@ public:
     TTimelabel* Timelabel1 = nullptr;  // the running time; a click opens the popup menu
     TBlinklabel* Blinklabel1 = nullptr; // the reminder text that blinks while the alarm rings
     TMediaPlayer* MediaPlayer1 = nullptr; // plays the alarm sound; never shown
+    DesktopNotification* Notification1 = nullptr; // the desktop's notice of the ringing
     QGroupBox* GroupBox1 = nullptr;    // the alarm panel "Set Alarm"
     TLabel* Label1 = nullptr;          // AM/PM key of the panel
     QLineEdit* Edit1 = nullptr;        // alarm hour
@@ -136,6 +138,10 @@ private:
     void OpenViewer(const std::string& header, const std::string& pageName);
     void LoadViewerPage(const std::string& pageName);
     void ShowAlarmStatus(bool armed);
+    // The ringing reaches the user beyond the window: the taskbar's attention and the
+    // desktop's notice with its own "Kill Alarm"; both go with "Kill Alarm".
+    void AnnounceRinging();
+    void WithdrawRingingNotice();
 };
 
 // The clock's normal width: locks it at 200 and gives the window that width.

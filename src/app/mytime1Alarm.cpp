@@ -128,6 +128,7 @@ void TForm1::Timer1Timer()
     if (!Trim(Reminder).empty())
         Blinklabel1->SetBlink(true);
     Button3->show();
+    AnnounceRinging();
     if (SoundFileOk) {
         MediaPlayer1->SetFileName(AlarmSoundPath);
         MediaPlayer1->Open();
@@ -144,6 +145,7 @@ void TForm1::Button3Click()
     Blinklabel1->SetBlink(false);
     Blinklabel1->hide();
     Button3->hide();
+    WithdrawRingingNotice();
 }
 
 void TForm1::MediaPlayer1Notify()

@@ -12,6 +12,7 @@
 #include "platform/audio/MediaPlayer.h"
 #include "platform/base/ErrorBoundary.h"
 #include "platform/base/Timer.h"
+#include "platform/desktop/DesktopNotification.h"
 #include "platform/dialogs/OpenDialog.h"
 #include "platform/style/FontConversion.h"
 #include "platform/widgets/Label.h"
@@ -136,6 +137,9 @@ void TForm1::CreateComponents()
     MediaPlayer1 = new TMediaPlayer(this);
     MediaPlayer1->setObjectName(QStringLiteral("MediaPlayer1"));
     MediaPlayer1->OnNotify = [this] { MediaPlayer1Notify(); };
+
+    Notification1 = new DesktopNotification([this] { Button3Click(); }, this);
+    Notification1->setObjectName(QStringLiteral("Notification1"));
 
     GroupBox1 = Place(new QGroupBox(client), "GroupBox1", 8, 16, 161, 105);
     GroupBox1->setTitle(QStringLiteral("Set Alarm"));

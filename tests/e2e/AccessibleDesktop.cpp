@@ -156,6 +156,20 @@ void collectMenus(AtspiAccessible* object, std::vector<AccessibleNode>& nodes)
     forEachChild(object, [&](AtspiAccessible* child) { collectMenus(child, nodes); });
 }
 
+// The first control with the role and name in the tree below the object, the object included.
+Ref<AtspiAccessible> findControl(AtspiAccessible* object, const std::string& role,
+                                 const std::string& name)
+{
+    if (roleOf(object) == role && nameOf(object) == name)
+        return Ref<AtspiAccessible>(static_cast<AtspiAccessible*>(g_object_ref(object)));
+    Ref<AtspiAccessible> found;
+    forEachChild(object, [&](AtspiAccessible* child) {
+        if (!found)
+            found = findControl(child, role, name);
+    });
+    return found;
+}
+
 } // namespace
 
 std::optional<AccessibleNode> AccessibleWindow::showingToggle(const std::string& name) const
@@ -309,6 +323,24 @@ AccessibleWindow AccessibleDesktop::popupMenus(const std::string& application)
     if (m_shownPopup && isShowing(m_shownPopup))
         collect(m_shownPopup, nodes);
     return AccessibleWindow(std::move(nodes));
+}
+
+bool AccessibleDesktop::press(const std::string& application, const std::string& role,
+                              const std::string& name)
+{
+    const Ref<AtspiAccessible> app = findApplication(application);
+    if (!app)
+        return false;
+    const Ref<AtspiAccessible> control = findControl(app.get(), role, name);
+    if (!control)
+        return false;
+    const Ref<AtspiAction> action{atspi_accessible_get_action_iface(control.get())};
+    if (!action)
+        return false;
+    GError* error = nullptr;
+    const bool done = atspi_action_do_action(action.get(), 0, &error);
+    g_clear_error(&error);
+    return done;
 }
 
 } // namespace quelton::testing

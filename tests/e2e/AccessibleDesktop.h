@@ -66,6 +66,10 @@ public:
     // found in its tree, and a popup menu of its own, which the tree leaves out and which is
     // known from the notice the application sends when it shows.
     AccessibleWindow popupMenus(const std::string& application);
+    // Does the first action of the application's first control with this role and name, shown
+    // or not (a button's press, a menu item's trigger), as a screen reader's user does: with no
+    // pointer, no keyboard and no window activated. False when there is no such control.
+    bool press(const std::string& application, const std::string& role, const std::string& name);
 
 private:
     static void onShowingChanged(AtspiEvent* event, void* self);

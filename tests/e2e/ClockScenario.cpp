@@ -169,12 +169,30 @@ ChildOptions ClockScenario::ProgramOptions(const std::vector<std::string>& args,
     // time style whatever the machine's; libfaketime moves the wall clock only, so that timers
     // and waits keep running on the real monotonic clock.
     for (const char* variable :
-         {"QT_QPA_PLATFORM=xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", "QT_ACCESSIBILITY=1",
+         {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", "QT_ACCESSIBILITY=1",
           "LC_ALL=C.UTF-8", "LD_PRELOAD=" QUELTON_FAKETIME_LIBRARY,
           "FAKETIME_DONT_FAKE_MONOTONIC=1"})
         program.environment.emplace_back(variable);
     program.environment.push_back("FAKETIME=@" + wallClock);
     program.unset = Desktop->unsetVariables();
+    if (!ProgramPlatform.empty())
+        program.environment.push_back("QT_QPA_PLATFORM=" + ProgramPlatform);
+    else
+        program.unset.emplace_back("QT_QPA_PLATFORM");
+    const auto drop = [&](const std::string& name) {
+        std::erase_if(program.environment, [&](const std::string& variable) {
+            return variable.compare(0, name.size() + 1, name + "=") == 0;
+        });
+        std::erase(program.unset, name);
+    };
+    for (const std::string& variable : ProgramEnvironment) {
+        drop(variable.substr(0, variable.find('=')));
+        program.environment.push_back(variable);
+    }
+    for (const std::string& name : ProgramUnset) {
+        drop(name);
+        program.unset.push_back(name);
+    }
     program.user = Desktop->user();
     program.log = (Desktop->folder() / "quelton.log").string();
     return program;

@@ -118,6 +118,13 @@ protected:
 
     std::string Describe();
 
+    // What a scenario changes in the program's environment, after the desktop's own: variables
+    // set (replacing the desktop's), names removed, and the platform plugin (xcb unless said;
+    // empty: none named, the program chooses).
+    std::vector<std::string> ProgramEnvironment;
+    std::vector<std::string> ProgramUnset;
+    std::string ProgramPlatform = "xcb";
+
     std::unique_ptr<DesktopSession> Desktop;
     std::unique_ptr<XProbe> Probe;
     std::unique_ptr<AccessibleDesktop> Screen;

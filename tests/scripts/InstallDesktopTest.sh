@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The desktop install tried in a temporary home whose path needs quoting: install, update in
-# place keeping the settings, remove keeping them, purge. The entry must pass
-# desktop-file-validate and name the installed program.
+# place keeping the settings, the autostart entry made, kept by an update without it and removed,
+# remove keeping the settings, purge. Every entry must pass desktop-file-validate and name the
+# installed program.
 # Usage: InstallDesktopTest.sh SOURCE_DIR BIN_DIR
 set -euo pipefail
 
@@ -29,11 +30,12 @@ absent() { [[ ! -e "$1" ]]; }
 # A home with a space, a dollar and a percent sign: each needs its own escape in Exec.
 export HOME="$work/home of a\$b 100%"
 mkdir -p "$HOME"
-unset XDG_DATA_HOME
+unset XDG_DATA_HOME XDG_CONFIG_HOME
 data="$HOME/.local/share"
 program_dir="$data/quelton"
 entry="$data/applications/quelton.desktop"
 icon="$data/icons/hicolor/scalable/apps/quelton.svg"
+autostart="$HOME/.config/autostart/quelton.desktop"
 
 # The build's program folder, copied so that the update can ship a changed page.
 release="$work/release"
@@ -54,6 +56,17 @@ check "Exec names the installed program, quoted and escaped" \
 check "TryExec names the installed program" \
   grep -qxF "TryExec=$program_dir/quelton" "$entry"
 check "the entry names the icon" grep -qx 'Icon=quelton' "$entry"
+check "a plain install starts nothing at login" absent "$autostart"
+
+"$installer" --from "$release" --autostart >/dev/null
+check "--autostart makes the autostart entry" test -f "$autostart"
+check "the autostart entry is valid" desktop-file-validate "$autostart"
+check "the autostart entry starts the installed program" \
+  grep -qxF "Exec=\"$work/home of a\\\\\$b 100%%/.local/share/quelton/quelton\"" "$autostart"
+check "the autostart entry is not hidden" bash -c '! grep -q "^Hidden=true" "$1"' _ "$autostart"
+# The user's own change to it, as a session's settings would make.
+echo "X-GNOME-Autostart-Delay=30" >>"$autostart"
+cp "$autostart" "$work/autostart-as-edited"
 
 # The clock's own files, as it writes them while in use.
 printf '%s\r\n%s\r\n%s\r\n' "/home/someone/ring.wav" "Switch off stove " "~" >"$work/alarm.ini"
@@ -66,16 +79,33 @@ check "an update replaces the pages" same_bytes "$release/about.txt" "$program_d
 check "an update keeps alarm.ini" same_bytes "$work/alarm.ini" "$program_dir/alarm.ini"
 check "an update keeps the font file" same_bytes "$work/font.#" "$program_dir/font.#"
 check "the updated entry is valid" desktop-file-validate "$entry"
+check "an update without --autostart keeps the autostart entry as it is" \
+  same_bytes "$work/autostart-as-edited" "$autostart"
+
+if "$installer" --remove --autostart >/dev/null 2>&1; then
+  check "--autostart is refused with --remove" false
+else
+  check "--autostart is refused with --remove" test $? -eq 2
+fi
+check "a refused command leaves the autostart entry" test -f "$autostart"
 
 "$installer" --remove >/dev/null
 check "remove takes the program away" absent "$program_dir/quelton"
 check "remove takes the pages away" absent "$program_dir/help.txt"
 check "remove takes the entry away" absent "$entry"
 check "remove takes the icon away" absent "$icon"
+check "remove takes the autostart entry away" absent "$autostart"
 check "remove keeps alarm.ini" same_bytes "$work/alarm.ini" "$program_dir/alarm.ini"
 check "remove keeps the font file" same_bytes "$work/font.#" "$program_dir/font.#"
 
 "$installer" --remove --purge >/dev/null
 check "purge takes the settings and the folder away" absent "$program_dir"
+
+# The autostart folder follows XDG_CONFIG_HOME.
+export XDG_CONFIG_HOME="$work/config"
+"$installer" --from "$release" --autostart >/dev/null
+check "the autostart entry goes under XDG_CONFIG_HOME" desktop-file-validate "$XDG_CONFIG_HOME/autostart/quelton.desktop"
+"$installer" --remove --purge >/dev/null
+check "remove takes it away from there" absent "$XDG_CONFIG_HOME/autostart/quelton.desktop"
 
 ((failures == 0)) || { echo "$failures check(s) failed" >&2; exit 1; }

@@ -1,5 +1,5 @@
 // The program's xcb calls, through the X11 connection Qt already holds: Motif hints built from
-// the caption buttons a form wants, and a watch on the frame extents of a form's window.
+// the caption buttons a form wants, the urgency hint, and a watch on the frame extents of a form's window.
 #include "platform/windowsystem/X11Window.h"
 
 #include <QAbstractNativeEventFilter>
@@ -15,7 +15,10 @@
 #if QT_CONFIG(xcb)
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #endif
 
@@ -116,6 +119,43 @@ bool writeMotifHints(const QWidget& window, const MotifWmHints& hints)
 #else
     Q_UNUSED(window);
     Q_UNUSED(hints);
+    return false;
+#endif
+}
+
+bool setUrgencyHint(const QWidget& window, bool urgent)
+{
+#if QT_CONFIG(xcb)
+    xcb_connection_t* connection = x11Connection();
+    const xcb_window_t id = x11Window(window);
+    if (!connection || id == XCB_WINDOW_NONE)
+        return false;
+    // WM_HINTS is nine 32-bit values: the flags first, then the fields they make valid.
+    constexpr std::uint32_t HintsLength = 9;
+    constexpr std::uint32_t UrgencyFlag = 1u << 8;
+    std::uint32_t hints[HintsLength] = {};
+    const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(connection,
+                               xcb_get_property(connection, 0, id, XCB_ATOM_WM_HINTS,
+                                                XCB_ATOM_WM_HINTS, 0, HintsLength),
+                               nullptr),
+        &std::free);
+    if (reply && reply->format == 32) {
+        const int length = xcb_get_property_value_length(reply.get());
+        const auto count = std::min<std::size_t>(HintsLength, static_cast<std::size_t>(length) / 4);
+        std::memcpy(hints, xcb_get_property_value(reply.get()), count * 4);
+    }
+    if (urgent)
+        hints[0] |= UrgencyFlag;
+    else
+        hints[0] &= ~UrgencyFlag;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_HINTS,
+                        XCB_ATOM_WM_HINTS, 32, HintsLength, hints);
+    xcb_flush(connection);
+    return true;
+#else
+    Q_UNUSED(window);
+    Q_UNUSED(urgent);
     return false;
 #endif
 }

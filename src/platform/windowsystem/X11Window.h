@@ -34,6 +34,11 @@ MotifWmHints captionBarHints(Qt::WindowFlags buttons);
 // and that window exists; otherwise does nothing and returns false.
 bool writeMotifHints(const QWidget& window, const MotifWmHints& hints);
 
+// Sets or clears the urgency bit of the window's WM_HINTS, which taskbars and pagers show until
+// the program clears it, keeping the other hints as they are. Returns true when the program runs
+// on X11 and the window exists; otherwise does nothing and returns false.
+bool setUrgencyHint(const QWidget& window, bool urgent);
+
 // Calls back each time the window manager changes the frame around the widget's native window
 // (the _NET_FRAME_EXTENTS property, which Qt reads but reports to no one). Away from X11 the
 // frame never changes behind the program's back, and it never calls back.
