@@ -89,9 +89,10 @@ void TForm1::Edit1Change()
 
 void TForm1::Edit2Change()
 {
-    // The minute changed: two digits, and the keyboard goes to the hour's arrows too.
+    // The minute changed: two digits, and the minute's arrows keep the keyboard, so that the
+    // next Up or Down steps the minute again.
     PadToTwoDigits(*Edit2);
-    SetActiveControl(UpDown1);
+    SetActiveControl(UpDown2);
 }
 
 void TForm1::Button2Click()

@@ -24,6 +24,7 @@ using namespace std::chrono_literals;
 // An alarm a minute ahead rings within a minute and a bit; generous for a loaded machine.
 constexpr std::chrono::milliseconds RingingTimeout = 90s;
 
+
 std::string SoundFileMessage(const std::string& path)
 {
     return "There is a problem with the file " + path +
@@ -111,7 +112,7 @@ protected:
         const AccessibleWindow window = MainWindowNow();
         std::vector<std::string> fields = window.editTexts();
         for (const char* half : {"AM", "PM"}) {
-            if (window.showing("label", half))
+            if (window.showingToggle(half))
                 fields.emplace_back(half);
         }
         return fields;
@@ -276,6 +277,65 @@ TEST_F(Alarm, RingsAMinimisedClockWithTheTypedReminderAndLoopsUntilKilled)
     EXPECT_LE(last, plays[2].first + playThrough) << "the sound went on after its play-through";
     EXPECT_EQ(heardRuns(Recording.samples(), plays[2].first, bridge).size(), 1u)
         << "another play-through began after \"Kill Alarm\"";
+}
+
+// Late in the morning a noon alarm is set with the keys alone, once the panel is open: the
+// minute's arrows stepped down to 00 (they keep the keyboard), Shift+Tab to the hour's arrows
+// and Up to 12, Tab to the AM/PM key and Space for PM, Tab to "Done" and Space. As 12:00 AM
+// it would ring at once; as 12:00 PM it rings at noon.
+TEST_F(Alarm, ANoonAlarmSetFromTheKeyboardRingsAtNoon)
+{
+    StartSoundDesktop();
+    InstallProgram(true);
+    WriteReadySettings(AppDir() + "alarm.wav", "Lunch ");
+    StartProgram("2026-12-18 11:58:50");
+    WaitForMainWindow();
+    ChooseFromMenu("File", "Set Alarm");
+    WaitForMainWindowWhere(
+        [](const AccessibleWindow& w) { return w.showing("push button", "Done").has_value(); },
+        "the alarm panel shows");
+    ASSERT_THAT(PanelFields(), ElementsAre("11", "59", "AM")) << Describe();
+
+    const auto expectFields = [&](std::vector<std::string> fields) {
+        EXPECT_TRUE(waitUntil(StepTimeout, [&] { return PanelFields() == fields; }))
+            << ::testing::PrintToString(PanelFields()) << "; " << Describe();
+    };
+    KeyRepeated("Down", 59);
+    expectFields({"11", "00", "AM"});
+    Key("shift+Tab");
+    Key("Up");
+    expectFields({"12", "00", "AM"});
+    Key("Tab");
+    Key("Tab");
+    Key("space");
+    expectFields({"12", "00", "PM"});
+    Key("Tab");
+    Key("Tab");
+    Key("space");
+    WaitForMainWindowWhere(
+        [](const AccessibleWindow& w) {
+            return w.showing("label", "Alarm is set for") && w.showing("label", "12:00:00") &&
+                   !w.showing("push button", "Done");
+        },
+        "the window says the alarm is set for 12:00:00");
+    // An alarm whose time has passed rings at the next tick.
+    WaitForTwoTicks();
+    EXPECT_FALSE(MainWindowNow().showing("push button", "Kill Alarm")) << "it rang before its time";
+
+    WaitForRinging();
+    // The labels that read as times, the running time and the alarm's: at noon, the running
+    // time perhaps still a redraw behind.
+    int times = 0;
+    const AccessibleWindow ringing = MainWindowNow();
+    for (const AccessibleNode& node : ringing.nodes()) {
+        if (node.role != "label" || !node.showing || node.name.find(':') == std::string::npos)
+            continue;
+        ++times;
+        EXPECT_TRUE(node.name.rfind("12:00:0", 0) == 0 || node.name == "11:59:59")
+            << "rang with a label reading " << node.name;
+    }
+    EXPECT_EQ(times, 2) << Describe();
+    ExpectBlinking("Lunch");
 }
 
 TEST_F(Alarm, TheStoredReminderRingsAfterARestartWithoutOpeningTheDialog)
