@@ -163,7 +163,9 @@ public:
         m_cutByte = cut;
         m_fadeStartByte = rewriteFrom;
         const std::size_t overwrite = m_silenceUntil > m_writeByte ? static_cast<std::size_t>(m_silenceUntil - m_writeByte) : 0;
-        fill(overwrite + pulse().stream_writable_size(m_stream));
+        // A stream not yet playing has no writable size; its first request brings the rest.
+        const std::size_t writable = pulse().stream_writable_size(m_stream);
+        fill(overwrite + (writable == static_cast<std::size_t>(-1) ? 0 : writable));
     }
 
     void stop() override
