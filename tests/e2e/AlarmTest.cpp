@@ -46,8 +46,9 @@ std::size_t PlayThrough(const std::filesystem::path& wave)
                                     info.samplerate);
 }
 
-// What libsndfile says about a file it cannot open as sound.
-std::string SoundLibraryError(const std::filesystem::path& file)
+// The report of a file that libsndfile cannot open as sound: the file named, libsndfile's
+// reason, and one full stop at the end.
+std::string SoundLibraryReport(const std::filesystem::path& file)
 {
     SF_INFO info{};
     SNDFILE* opened = sf_open(file.c_str(), SFM_READ, &info);
@@ -55,7 +56,10 @@ std::string SoundLibraryError(const std::filesystem::path& file)
         sf_close(opened);
         return "(libsndfile opens it)";
     }
-    return sf_strerror(nullptr);
+    std::string reason = sf_strerror(nullptr);
+    while (!reason.empty() && reason.back() == '.')
+        reason.pop_back();
+    return "Cannot play the sound file " + file.string() + ": " + reason + ".";
 }
 
 class Alarm : public ClockScenario {
@@ -436,7 +440,7 @@ TEST_F(Alarm, ASoundThatCannotBeOpenedIsReportedWhileTheRingingShows)
     ASSERT_NO_FATAL_FAILURE(StartRecording());
 
     const ShownMessage report = WaitForMessage("quelton", RingingTimeout);
-    EXPECT_EQ(report.text, SoundLibraryError(AppFolder() / "alarm.wav") + ".");
+    EXPECT_EQ(report.text, SoundLibraryReport(AppFolder() / "alarm.wav"));
     EXPECT_THAT(report.buttons, ElementsAre("OK"));
     // Behind the report the ringing goes on without a sound.
     WaitForRinging();
