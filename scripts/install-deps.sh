@@ -12,7 +12,7 @@ packages=(
   qt6-base-dev qt6-svg-dev qt6-qpa-plugins
   libsndfile1 libsndfile1-dev libpulse0 libpulse-dev libxcb1-dev
   libgtest-dev libgmock-dev
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-liberation2
 )
 # The suites: a private sound server and recorder, a private X server with a window manager, the
 # accessibility bus, a fake wall clock, renamed fonts, the desktop-entry checker, and a headless

@@ -15,9 +15,9 @@ namespace quelton {
 
 namespace {
 
-// The sizes the icon is rendered at when the program is built (from data/quelton.svg), the ones
-// window managers show.
-constexpr int IconSizes[] = {16, 32, 48, 64};
+// The sizes the icon is rendered at when the program is built (from data/quelton.svg): those
+// that window managers, task switchers and docks show, so that none has to scale an image.
+constexpr int IconSizes[] = {16, 24, 32, 48, 64};
 // The font every control of the design was drawn in.
 const char* const DesignFontName = "MS Sans Serif";
 

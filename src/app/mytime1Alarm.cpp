@@ -23,9 +23,14 @@
 #include <QPushButton>
 #include <QString>
 
+#include <chrono>
+
 namespace quelton {
 
 namespace {
+
+// How long the sound may go on after "Kill Alarm": a chime finishes, a long sound is cut.
+constexpr std::chrono::milliseconds KillAlarmSoundLimit{3000};
 
 // Shown by "Done" whenever no sound file is known to exist, after arming and after disarming.
 const char* const NoSoundWarning =
@@ -84,9 +89,10 @@ void TForm1::Edit1Change()
 
 void TForm1::Edit2Change()
 {
-    // The minute changed: two digits, and the keyboard goes to the hour's arrows too.
+    // The minute changed: two digits, and the minute's arrows keep the keyboard, so that the
+    // next Up or Down steps the minute again.
     PadToTwoDigits(*Edit2);
-    SetActiveControl(UpDown1);
+    SetActiveControl(UpDown2);
 }
 
 void TForm1::Button2Click()
@@ -137,13 +143,15 @@ void TForm1::Timer1Timer()
 
 void TForm1::Button3Click()
 {
-    // Kill Alarm: the reminder and the button go; the play-through under way runs to its end.
-    // The armed flag is left as it is: the ringing tick has cleared it for the alarm that rang,
-    // and an alarm set again during the ringing must still ring.
+    // Kill Alarm: the reminder and the button go; the play-through under way runs to its end, or
+    // for a long sound fades out a few seconds from now. The armed flag is left as it is: the
+    // ringing tick has cleared it for the alarm that rang, and an alarm set again during the
+    // ringing must still ring.
     RestoreClockWidth();
     Blinklabel1->SetBlink(false);
     Blinklabel1->hide();
     Button3->hide();
+    MediaPlayer1->EndPlayThroughWithin(KillAlarmSoundLimit);
     WithdrawRingingNotice();
 }
 

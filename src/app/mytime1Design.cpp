@@ -153,6 +153,8 @@ void TForm1::CreateComponents()
     Label1->SetBackgroundColor(cl3DLight);
     Label1->SetCaption("AM");
     Label1->OnClick = [this] { Label1Click(); };
+    // The AM/PM key is reached from the keyboard too: Space or Enter toggles it.
+    Label1->SetKeyboardToggle(true);
 
     Edit1 = MakeReadOnlyEdit(GroupBox1, "Edit1", 8, 24);
     connect(Edit1, &QLineEdit::textChanged, this, guarded([this] { Edit1Change(); }));
@@ -165,6 +167,10 @@ void TForm1::CreateComponents()
     connect(Button1, &QPushButton::clicked, this, guarded([this](bool) { Button1Click(); }));
     Button2 = MakeButton(GroupBox1, "Button2", 8, 64, 57, 17, "Done");
     connect(Button2, &QPushButton::clicked, this, guarded([this](bool) { Button2Click(); }));
+    // Tab through the panel: the hour's and the minute's edits, their arrows, the AM/PM key,
+    // "No Alarm", "Done".
+    setTabOrder(UpDown2, Label1);
+    setTabOrder(Label1, Button1);
 
     Button3 = MakeButton(client, "Button3", 112, 0, 73, 25, "Kill Alarm");
     connect(Button3, &QPushButton::clicked, this, guarded([this](bool) { Button3Click(); }));

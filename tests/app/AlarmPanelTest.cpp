@@ -107,15 +107,73 @@ TEST_F(AlarmPanel, ArrowsStepWithinTheirLimitsWithoutWrapping)
     EXPECT_EQ(MinuteText(), "58");
 }
 
-TEST_F(AlarmPanel, AChangeOfEitherEditPutsTheFocusOnTheHourArrows)
+TEST_F(AlarmPanel, AChangeOfEitherEditGivesTheKeyboardToItsOwnArrows)
 {
     StartAt(9, 41);
     OpenPanel();
     for (TUpDown* arrows : {Form1->UpDown2, Form1->UpDown1}) {
         Form1->SetActiveControl(Form1->Button2);
         ClickArrow(arrows, true);
-        EXPECT_EQ(Form1->ActiveControl(), Form1->UpDown1) << arrows->objectName().toStdString();
+        EXPECT_EQ(Form1->ActiveControl(), arrows) << arrows->objectName().toStdString();
     }
+}
+
+// Quick key presses on the minute's arrows step the minute each time and leave the hour alone.
+TEST_F(AlarmPanel, TwoUpPressesOnTheMinutesArrowsStepTheMinuteTwice)
+{
+    StartAt(9, 41);
+    OpenPanel();
+    ASSERT_EQ(Form1->ActiveControl(), Form1->UpDown2) << "the prefill changed the minute last";
+    for (int press = 0; press < 2; ++press)
+        PressKey(Form1->ActiveControl(), Qt::Key_Up);
+    EXPECT_EQ(HourText() + ":" + MinuteText(), "09:44");
+    EXPECT_EQ(Form1->ActiveControl(), Form1->UpDown2);
+    PressKey(Form1->ActiveControl(), Qt::Key_Down);
+    EXPECT_EQ(HourText() + ":" + MinuteText(), "09:43");
+}
+
+TEST_F(AlarmPanel, TabGoesThroughTheEditsTheArrowsTheAmPmKeyAndTheButtons)
+{
+    StartAt(9, 41);
+    OpenPanel();
+    Form1->SetActiveControl(Form1->Edit1);
+    const std::vector<QWidget*> expected{Form1->Edit2,   Form1->UpDown1, Form1->UpDown2, Form1->Label1,
+                                         Form1->Button1, Form1->Button2, Form1->Edit1};
+    std::vector<QWidget*> visited;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        PressKey(Form1->ActiveControl(), Qt::Key_Tab);
+        visited.push_back(Form1->ActiveControl());
+    }
+    EXPECT_EQ(visited, expected);
+
+    PressKey(Form1->ActiveControl(), Qt::Key_Backtab);
+    EXPECT_EQ(Form1->ActiveControl(), Form1->Button2) << "Shift+Tab goes back";
+}
+
+TEST_F(AlarmPanel, SpaceAndEnterOnTheAmPmKeyToggleItAsAClickDoes)
+{
+    StartAt(9, 41);
+    OpenPanel();
+    ASSERT_EQ(AmPm(), "AM");
+    Form1->SetActiveControl(Form1->UpDown2);
+    PressKey(Form1->ActiveControl(), Qt::Key_Tab);
+    ASSERT_EQ(Form1->ActiveControl(), Form1->Label1);
+
+    const struct {
+        int key;
+        const char* shown;
+    } presses[] = {{Qt::Key_Space, "PM"}, {Qt::Key_Return, "AM"}, {Qt::Key_Enter, "PM"}, {Qt::Key_Space, "AM"}};
+    for (const auto& press : presses) {
+        SCOPED_TRACE(press.key);
+        PressKey(Form1->Label1, press.key);
+        EXPECT_EQ(AmPm(), press.shown);
+    }
+    EXPECT_EQ(HourText() + ":" + MinuteText(), "09:42") << "the keys change nothing else";
+    EXPECT_TRUE(Form1->GroupBox1->isVisible()) << "Enter presses no button";
+
+    PressKey(Form1->Label1, Qt::Key_Space);
+    PressDone();
+    EXPECT_EQ(Form1->Label3->Caption(), "9:42:00 PM") << "Done reads the caption the keys set";
 }
 
 TEST_F(AlarmPanel, NoAlarmOnZerosChangesNothingNotEvenTheFocus)
@@ -123,7 +181,7 @@ TEST_F(AlarmPanel, NoAlarmOnZerosChangesNothingNotEvenTheFocus)
     StartAt(9, 41);
     OpenPanel();
     PressNoAlarm();
-    ASSERT_EQ(Form1->ActiveControl(), Form1->UpDown1);
+    ASSERT_EQ(Form1->ActiveControl(), Form1->UpDown2);
     Form1->SetActiveControl(Form1->Button1);
 
     PressNoAlarm();

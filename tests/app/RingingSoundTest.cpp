@@ -1,5 +1,6 @@
 // A ringing heard through the real audio output, recorded from the run's private null sink: the
-// tone loops while "Kill Alarm" stands and falls silent after the play-through under way.
+// tone loops while "Kill Alarm" stands and falls silent after the play-through under way; a long
+// sound is faded out within seconds of "Kill Alarm".
 #include "app/AlarmFixture.h"
 
 #include "platform/audio/AudioOutput.h"
@@ -77,6 +78,37 @@ TEST_F(RingingSound, LoopsWhileKillAlarmStandsAndEndsAfterThePlayThroughUnderWay
                 "(%.0f play-throughs), %.0f ms of it before Kill Alarm\n",
                 stretches.front().startMs - recording.recordingMsAt(rangAt), sounded,
                 wholePlayThroughs, heardWhileRinging);
+}
+
+TEST_F(RingingSound, KillAlarmFadesALongSoundOutWithinThreeSeconds)
+{
+    StartAt(14, 59, 30);
+    const ToneWave longTone{660.0, 30000, 44100, 1, 0.5};
+    writeToneWave(Dir + "alarm.wav", longTone);
+    ArmNextMinute();
+    PulseRecording recording;
+    ASSERT_TRUE(recording.waitUntilStreaming(5000)) << "parec delivers nothing";
+
+    Form1->Timer1->Trigger();
+    const SteadyTime rangAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(recording.waitUntilRecorded(rangAt + std::chrono::seconds(1), 10000));
+    Form1->Button3->click();
+    const SteadyTime killedAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(runUntil([] { return !Form1->MediaPlayer1->IsOpen(); }, 8000)) << "the device never closed";
+    ASSERT_TRUE(recording.waitUntilRecorded(std::chrono::steady_clock::now() + std::chrono::milliseconds(500), 5000));
+
+    const std::vector<SoundStretch> stretches = recording.soundStretches();
+    ASSERT_FALSE(stretches.empty()) << "nothing was heard";
+    const double endMs = stretches.back().endMs;
+    const double silentAfterMs = endMs - recording.recordingMsAt(killedAt);
+    EXPECT_LT(silentAfterMs, 3200.0) << "still sounding long after Kill Alarm";
+    EXPECT_GT(silentAfterMs, 2500.0) << "cut short at once instead of in its last seconds";
+    // Faded out over its last 200 ms, not broken off at full level.
+    EXPECT_NEAR(recording.peakLevel(endMs - 450.0, endMs - 250.0), longTone.peak, 0.05);
+    EXPECT_LT(recording.peakLevel(endMs - 40.0, endMs), longTone.peak / 4);
+    std::printf("[ figures  ] a 30 s sound fell silent %.0f ms after Kill Alarm; its peak 40 ms before the "
+                "end: %.3f of full scale\n",
+                silentAfterMs, recording.peakLevel(endMs - 40.0, endMs));
 }
 
 } // namespace

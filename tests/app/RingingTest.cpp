@@ -231,7 +231,7 @@ TEST_F(Ringing, ASoundThatCannotBeOpenedIsReportedAndTheRingingGoesOn)
         const std::vector<std::string> report = ShownSince(shown);
         ASSERT_EQ(report.size(), 1u);
         if (i == 0) {
-            EXPECT_EQ(report[0], "quelton|No sound device.");
+            EXPECT_EQ(report[0], "quelton|Cannot play the sound file " + Dir + "alarm.wav: No sound device.");
         }
         EXPECT_EQ(report[0].rfind("quelton|", 0), 0u) << report[0];
         EXPECT_EQ(Dialogs.messages().back().icon, MessageIcon::Error);

@@ -6,11 +6,21 @@
 #include "platform/widgets/ListBox.h"
 
 #include <QAction>
+#include <QKeyEvent>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 
 namespace quelton::testing {
 namespace {
+
+void PressKey(QWidget* widget, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
 
 class Viewer : public Form1Fixture {
 protected:
@@ -97,6 +107,31 @@ TEST_F(Viewer, DoubleClickOnATopicOpensThePageOfItsLineNumber)
 
         EXPECT_EQ(Header(), "");
         EXPECT_EQ(Rows(), c.page);
+        Back();
+    }
+}
+
+// The keyboard opens a topic as the mouse does: Tab into the list, Down to the tenth line,
+// then Enter (or Space); on the page the keys do nothing, as a double-click does nothing there.
+TEST_F(Viewer, EnterOrSpaceOnATopicOpensItsPage)
+{
+    for (int key : {Qt::Key_Return, Qt::Key_Space}) {
+        SCOPED_TRACE(key);
+        OpenHelp();
+        QListWidget& rows = List()->View();
+        rows.setFocus();
+        ASSERT_TRUE(rows.hasFocus());
+        PressKey(&rows, Qt::Key_Home);
+        for (int down = 0; down < 9; ++down)
+            PressKey(&rows, Qt::Key_Down);
+
+        PressKey(&rows, key);
+
+        EXPECT_EQ(Header(), "");
+        EXPECT_EQ(Rows(), Lines({"Page ten"}));
+        PressKey(&rows, key);
+        EXPECT_EQ(Rows(), Lines({"Page ten"}));
+        Back();
         Back();
     }
 }

@@ -31,7 +31,7 @@ TEST(WindowIcon, IsTheSvgsPictureAtEachSizeItCarries)
     StartProgram(application);
     const QIcon icon = QApplication::windowIcon();
     const QList<QSize> sizes = icon.availableSizes();
-    ASSERT_EQ(sizes, QList<QSize>({QSize(16, 16), QSize(32, 32), QSize(48, 48), QSize(64, 64)}));
+    ASSERT_EQ(sizes, QList<QSize>({QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48), QSize(64, 64)}));
     for (const QSize& size : sizes) {
         SCOPED_TRACE(size.width());
         const QImage shown = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);

@@ -48,10 +48,32 @@ std::string roleOf(AtspiAccessible* object)
     return role;
 }
 
-bool isShowing(AtspiAccessible* object)
+bool hasState(AtspiAccessible* object, AtspiStateType state)
 {
     const Ref<AtspiStateSet> states(atspi_accessible_get_state_set(object));
-    return states && atspi_state_set_contains(states.get(), ATSPI_STATE_SHOWING);
+    return states && atspi_state_set_contains(states.get(), state);
+}
+
+bool hasAction(AtspiAccessible* object, const std::string& name)
+{
+    const Ref<AtspiAction> actions{atspi_accessible_get_action_iface(object)};
+    if (!actions)
+        return false;
+    GError* error = nullptr;
+    const gint count = atspi_action_get_n_actions(actions.get(), &error);
+    g_clear_error(&error);
+    for (gint i = 0; i < count; ++i) {
+        const std::string action = take(atspi_action_get_action_name(actions.get(), i, &error));
+        g_clear_error(&error);
+        if (action == name)
+            return true;
+    }
+    return false;
+}
+
+bool isShowing(AtspiAccessible* object)
+{
+    return hasState(object, ATSPI_STATE_SHOWING);
 }
 
 AccessibleNode read(AtspiAccessible* object)
@@ -60,6 +82,8 @@ AccessibleNode read(AtspiAccessible* object)
     node.role = roleOf(object);
     node.name = nameOf(object);
     node.showing = isShowing(object);
+    if (node.role == "push button" || node.role == "toggle button")
+        node.toggle = hasState(object, ATSPI_STATE_CHECKABLE) || hasAction(object, "Toggle");
     if (node.role == "text" || node.role == "password text" || node.role == "spin button" ||
         node.role == "combo box") {
         if (const Ref<AtspiText> text{atspi_accessible_get_text_iface(object)}) {
@@ -148,6 +172,15 @@ Ref<AtspiAccessible> findControl(AtspiAccessible* object, const std::string& rol
 
 } // namespace
 
+std::optional<AccessibleNode> AccessibleWindow::showingToggle(const std::string& name) const
+{
+    for (const AccessibleNode& node : m_nodes) {
+        if (node.showing && node.toggle && node.name == name)
+            return node;
+    }
+    return std::nullopt;
+}
+
 std::optional<AccessibleNode> AccessibleWindow::showing(const std::string& role,
                                                         const std::string& name) const
 {
@@ -175,6 +208,7 @@ std::string AccessibleWindow::describe() const
         out << "  " << node.role << " \"" << node.name << "\"";
         if (!node.text.empty())
             out << " text \"" << node.text << "\"";
+        out << (node.toggle ? " (toggle)" : "");
         out << (node.showing ? "" : " (hidden)") << " at " << node.extents.x() << ","
             << node.extents.y() << " " << node.extents.width() << "x" << node.extents.height()
             << "\n";

@@ -18,6 +18,9 @@ struct AccessibleNode {
     std::string name; // a label's or button's text, a window's caption
     std::string text; // the contents of an edit field
     bool showing = false;
+    // A toggle: a button that says it switches between two states, by its checkable state or by
+    // an action named "Toggle".
+    bool toggle = false;
     QRect extents; // on the screen
 };
 
@@ -31,6 +34,8 @@ public:
     const std::vector<AccessibleNode>& nodes() const { return m_nodes; }
     // The first control showing with this role and text.
     std::optional<AccessibleNode> showing(const std::string& role, const std::string& name) const;
+    // The first toggle showing with this text.
+    std::optional<AccessibleNode> showingToggle(const std::string& name) const;
     // The contents of the edit fields that show, in tree order.
     std::vector<std::string> editTexts() const;
     // Everything, one control a line, for failure messages.

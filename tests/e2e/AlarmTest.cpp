@@ -24,6 +24,7 @@ using namespace std::chrono_literals;
 // An alarm a minute ahead rings within a minute and a bit; generous for a loaded machine.
 constexpr std::chrono::milliseconds RingingTimeout = 90s;
 
+
 std::string SoundFileMessage(const std::string& path)
 {
     return "There is a problem with the file " + path +
@@ -45,8 +46,9 @@ std::size_t PlayThrough(const std::filesystem::path& wave)
                                     info.samplerate);
 }
 
-// What libsndfile says about a file it cannot open as sound.
-std::string SoundLibraryError(const std::filesystem::path& file)
+// The report of a file that libsndfile cannot open as sound: the file named, libsndfile's
+// reason, and one full stop at the end.
+std::string SoundLibraryReport(const std::filesystem::path& file)
 {
     SF_INFO info{};
     SNDFILE* opened = sf_open(file.c_str(), SFM_READ, &info);
@@ -54,7 +56,10 @@ std::string SoundLibraryError(const std::filesystem::path& file)
         sf_close(opened);
         return "(libsndfile opens it)";
     }
-    return sf_strerror(nullptr);
+    std::string reason = sf_strerror(nullptr);
+    while (!reason.empty() && reason.back() == '.')
+        reason.pop_back();
+    return "Cannot play the sound file " + file.string() + ": " + reason + ".";
 }
 
 class Alarm : public ClockScenario {
@@ -107,7 +112,7 @@ protected:
         const AccessibleWindow window = MainWindowNow();
         std::vector<std::string> fields = window.editTexts();
         for (const char* half : {"AM", "PM"}) {
-            if (window.showing("label", half))
+            if (window.showingToggle(half))
                 fields.emplace_back(half);
         }
         return fields;
@@ -274,6 +279,65 @@ TEST_F(Alarm, RingsAMinimisedClockWithTheTypedReminderAndLoopsUntilKilled)
         << "another play-through began after \"Kill Alarm\"";
 }
 
+// Late in the morning a noon alarm is set with the keys alone, once the panel is open: the
+// minute's arrows stepped down to 00 (they keep the keyboard), Shift+Tab to the hour's arrows
+// and Up to 12, Tab to the AM/PM key and Space for PM, Tab to "Done" and Space. As 12:00 AM
+// it would ring at once; as 12:00 PM it rings at noon.
+TEST_F(Alarm, ANoonAlarmSetFromTheKeyboardRingsAtNoon)
+{
+    StartSoundDesktop();
+    InstallProgram(true);
+    WriteReadySettings(AppDir() + "alarm.wav", "Lunch ");
+    StartProgram("2026-12-18 11:58:50");
+    WaitForMainWindow();
+    ChooseFromMenu("File", "Set Alarm");
+    WaitForMainWindowWhere(
+        [](const AccessibleWindow& w) { return w.showing("push button", "Done").has_value(); },
+        "the alarm panel shows");
+    ASSERT_THAT(PanelFields(), ElementsAre("11", "59", "AM")) << Describe();
+
+    const auto expectFields = [&](std::vector<std::string> fields) {
+        EXPECT_TRUE(waitUntil(StepTimeout, [&] { return PanelFields() == fields; }))
+            << ::testing::PrintToString(PanelFields()) << "; " << Describe();
+    };
+    KeyRepeated("Down", 59);
+    expectFields({"11", "00", "AM"});
+    Key("shift+Tab");
+    Key("Up");
+    expectFields({"12", "00", "AM"});
+    Key("Tab");
+    Key("Tab");
+    Key("space");
+    expectFields({"12", "00", "PM"});
+    Key("Tab");
+    Key("Tab");
+    Key("space");
+    WaitForMainWindowWhere(
+        [](const AccessibleWindow& w) {
+            return w.showing("label", "Alarm is set for") && w.showing("label", "12:00:00") &&
+                   !w.showing("push button", "Done");
+        },
+        "the window says the alarm is set for 12:00:00");
+    // An alarm whose time has passed rings at the next tick.
+    WaitForTwoTicks();
+    EXPECT_FALSE(MainWindowNow().showing("push button", "Kill Alarm")) << "it rang before its time";
+
+    WaitForRinging();
+    // The labels that read as times, the running time and the alarm's: at noon, the running
+    // time perhaps still a redraw behind.
+    int times = 0;
+    const AccessibleWindow ringing = MainWindowNow();
+    for (const AccessibleNode& node : ringing.nodes()) {
+        if (node.role != "label" || !node.showing || node.name.find(':') == std::string::npos)
+            continue;
+        ++times;
+        EXPECT_TRUE(node.name.rfind("12:00:0", 0) == 0 || node.name == "11:59:59")
+            << "rang with a label reading " << node.name;
+    }
+    EXPECT_EQ(times, 2) << Describe();
+    ExpectBlinking("Lunch");
+}
+
 TEST_F(Alarm, TheStoredReminderRingsAfterARestartWithoutOpeningTheDialog)
 {
     StartSoundDesktop();
@@ -376,7 +440,7 @@ TEST_F(Alarm, ASoundThatCannotBeOpenedIsReportedWhileTheRingingShows)
     ASSERT_NO_FATAL_FAILURE(StartRecording());
 
     const ShownMessage report = WaitForMessage("quelton", RingingTimeout);
-    EXPECT_EQ(report.text, SoundLibraryError(AppFolder() / "alarm.wav") + ".");
+    EXPECT_EQ(report.text, SoundLibraryReport(AppFolder() / "alarm.wav"));
     EXPECT_THAT(report.buttons, ElementsAre("OK"));
     // Behind the report the ringing goes on without a sound.
     WaitForRinging();

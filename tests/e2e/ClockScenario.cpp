@@ -336,16 +336,18 @@ std::optional<AccessibleNode> ClockScenario::TimeLabel(const AccessibleWindow& w
 
 void ClockScenario::WaitForTwoTicks()
 {
+    // Every label that reads as a time, together: the alarm's time may stand before the clock's.
     const auto clockText = [&] {
+        std::string times;
         for (const AccessibleWindow& window : Screen->allWindows(Application)) {
             if (!hasRole(window, "menu bar"))
                 continue;
             for (const AccessibleNode& node : window.nodes()) {
                 if (node.role == "label" && std::regex_match(node.name, TimeText))
-                    return node.name;
+                    times += node.name + " ";
             }
         }
-        return std::string();
+        return times;
     };
     std::string last = clockText();
     int changes = 0;
@@ -438,6 +440,11 @@ void ClockScenario::Click(QPoint screenPoint)
 void ClockScenario::Key(const std::string& keys)
 {
     RunXdotool({"key", "--clearmodifiers", keys});
+}
+
+void ClockScenario::KeyRepeated(const std::string& key, int times)
+{
+    RunXdotool({"key", "--clearmodifiers", "--repeat", std::to_string(times), "--delay", "20", key});
 }
 
 void ClockScenario::Type(const std::string& text)

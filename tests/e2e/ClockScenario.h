@@ -103,6 +103,8 @@ protected:
     void Click(const AccessibleNode& control);
     void Click(QPoint screenPoint);
     void Key(const std::string& keys);
+    // The key pressed this many times, as quickly as a held key repeats.
+    void KeyRepeated(const std::string& key, int times);
     void Type(const std::string& text);
     void Drag(QPoint from, QPoint to);
     // Opens the menu of the main window's menu bar and chooses the item.

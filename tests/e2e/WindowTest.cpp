@@ -5,6 +5,7 @@
 #include "e2e/Waiting.h"
 
 #include <sstream>
+#include <vector>
 
 namespace quelton::testing {
 namespace {
@@ -101,6 +102,17 @@ TEST_F(ClockWindow, AMinimiseByTheWindowManagerLastsUntilRestored)
                           Probe.get()))
         << "the window did not come back";
     ExpectOuterBounds(moved);
+}
+
+// Task switchers and docks find the icon at each size they draw, none of them scaled.
+TEST_F(ClockWindow, TheWindowManagerReceivesTheIconAtEachSizeItShows)
+{
+    const std::vector<QSize> sizes = Probe->iconSizes(Window);
+    std::ostringstream seen;
+    for (const QSize& size : sizes)
+        seen << size.width() << "x" << size.height() << " ";
+    EXPECT_EQ(sizes, (std::vector<QSize>{{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}}))
+        << "_NET_WM_ICON holds " << seen.str();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "support/FakeAudioOutput.h"
 
 #include "platform/audio/MCIDeviceError.h"
+#include "platform/audio/SoundReader.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -9,10 +10,23 @@
 
 namespace quelton::testing {
 
+namespace {
+
+// The frames the reader holds from where it stands, read to its end.
+std::size_t countFrames(SoundReader& reader)
+{
+    std::vector<float> block(1024 * static_cast<std::size_t>(reader.channels()));
+    std::size_t frames = 0;
+    while (const std::size_t read = reader.read(block.data(), 1024))
+        frames += read;
+    return frames;
+}
+
+} // namespace
+
 class FakeAudioOutput::Device : public AudioOutput {
 public:
-    Device(FakeAudioOutput& owner, std::shared_ptr<const DecodedSound> sound)
-        : m_owner(owner), m_sound(std::move(sound))
+    Device(FakeAudioOutput& owner, FailureHandler onFailed) : m_owner(owner), m_onFailed(std::move(onFailed))
     {
         m_owner.m_devices.push_back(this);
     }
@@ -31,25 +45,35 @@ public:
         return true;
     }
 
+    void finishWithin(std::chrono::milliseconds limit) override { m_owner.m_lastFinishLimit = limit; }
+
+    void stop() override
+    {
+        ++m_owner.m_stops;
+        m_onStopped = {};
+    }
+
     bool isPlaying() const { return static_cast<bool>(m_onStopped); }
 
-    void stopAt(std::optional<std::size_t> frame)
+    void stopAs(PlayStop stop)
     {
         // The handler may start the next play-through, so it is taken out first.
         auto handler = std::exchange(m_onStopped, {});
-        handler(frame);
+        handler(stop);
     }
 
-    std::size_t frameCount() const { return m_sound->frameCount(); }
+    void fail(const std::string& reason) { m_onFailed(reason); }
 
 private:
     FakeAudioOutput& m_owner;
-    std::shared_ptr<const DecodedSound> m_sound;
+    FailureHandler m_onFailed;
     StoppedHandler m_onStopped;
 };
 
 FakeAudioOutput::FakeAudioOutput()
-    : m_override([this](std::shared_ptr<const DecodedSound> sound) { return open(std::move(sound)); })
+    : m_override([this](std::unique_ptr<SoundReader> sound, AudioOutput::FailureHandler onFailed) {
+          return open(std::move(sound), std::move(onFailed));
+      })
 {
 }
 
@@ -67,18 +91,17 @@ int FakeAudioOutput::OpenDevices() const
 
 void FakeAudioOutput::FinishPlayThrough()
 {
-    Device& device = playingDevice();
-    device.stopAt(device.frameCount());
+    playingDevice().stopAs(PlayStop{PlayStop::Kind::PlayedToEnd, 0});
 }
 
 void FakeAudioOutput::BreakOff(std::size_t atFrame)
 {
-    playingDevice().stopAt(atFrame);
+    playingDevice().stopAs(PlayStop{PlayStop::Kind::BrokenOff, atFrame});
 }
 
 void FakeAudioOutput::NeverStarted()
 {
-    playingDevice().stopAt(std::nullopt);
+    playingDevice().stopAs(PlayStop{PlayStop::Kind::NeverStarted, 0});
 }
 
 void FakeAudioOutput::FailNextOpen(std::string text)
@@ -91,13 +114,20 @@ void FakeAudioOutput::FailNextStart()
     m_failNextStart = true;
 }
 
-std::unique_ptr<AudioOutput> FakeAudioOutput::open(std::shared_ptr<const DecodedSound> sound)
+void FakeAudioOutput::FailOpenDevice(const std::string& reason)
+{
+    if (m_devices.empty())
+        throw std::logic_error("no device is open");
+    m_devices.back()->fail(reason);
+}
+
+std::unique_ptr<AudioOutput> FakeAudioOutput::open(std::unique_ptr<SoundReader> sound, AudioOutput::FailureHandler onFailed)
 {
     if (m_nextOpenError)
         throw EMCIDeviceError(*std::exchange(m_nextOpenError, std::nullopt));
     ++m_opens;
-    m_lastSoundFrames = sound->frameCount();
-    return std::make_unique<Device>(*this, std::move(sound));
+    m_lastSoundFrames = countFrames(*sound);
+    return std::make_unique<Device>(*this, std::move(onFailed));
 }
 
 FakeAudioOutput::Device& FakeAudioOutput::playingDevice()

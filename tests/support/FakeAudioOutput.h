@@ -4,6 +4,7 @@
 
 #include "platform/audio/AudioOutput.h"
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -24,12 +25,16 @@ public:
     bool IsPlaying() const;
     // Devices opened and not yet closed.
     int OpenDevices() const;
-    // Devices opened, and play-throughs started, since this fake was installed.
+    // Devices opened, play-throughs started and outputs silenced by stop(), since this fake was
+    // installed.
     int Opens() const { return m_opens; }
     int Plays() const { return m_plays; }
+    int Stops() const { return m_stops; }
     // The frame the last play-through started from, and the frame count of the last sound opened.
     std::size_t LastStartFrame() const { return m_lastStartFrame; }
     std::size_t LastSoundFrames() const { return m_lastSoundFrames; }
+    // The limit of the last finishWithin, if any came since this fake was installed.
+    std::optional<std::chrono::milliseconds> LastFinishLimit() const { return m_lastFinishLimit; }
 
     // Ends the play-through under way at the sound's end, as if its last sample was heard.
     void FinishPlayThrough();
@@ -41,12 +46,14 @@ public:
     void FailNextOpen(std::string text);
     // The next start of a play-through does not start.
     void FailNextStart();
+    // The open device turns out to be unusable, for this reason, as a server that never answers.
+    void FailOpenDevice(const std::string& reason);
 
     class Device;
 
 private:
     friend class Device;
-    std::unique_ptr<AudioOutput> open(std::shared_ptr<const DecodedSound> sound);
+    std::unique_ptr<AudioOutput> open(std::unique_ptr<SoundReader> sound, AudioOutput::FailureHandler onFailed);
     Device& playingDevice();
 
     std::vector<Device*> m_devices;
@@ -54,8 +61,10 @@ private:
     bool m_failNextStart = false;
     int m_opens = 0;
     int m_plays = 0;
+    int m_stops = 0;
     std::size_t m_lastStartFrame = 0;
     std::size_t m_lastSoundFrames = 0;
+    std::optional<std::chrono::milliseconds> m_lastFinishLimit;
     AudioOutputOverride m_override;
 };
 

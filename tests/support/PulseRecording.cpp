@@ -36,15 +36,16 @@ std::string PulseRecording::unavailableReason()
     return {};
 }
 
-PulseRecording::PulseRecording() : m_parec(new QProcess(this))
+PulseRecording::PulseRecording(int latencyMs, const std::string& sink) : m_parec(new QProcess(this))
 {
-    const QString monitor = QString::fromLocal8Bit(environment("QUELTON_PULSE_SINK")) + QStringLiteral(".monitor");
+    const QString monitor = QString::fromLocal8Bit(sink.empty() ? environment("QUELTON_PULSE_SINK") : sink.c_str())
+        + QStringLiteral(".monitor");
     connect(m_parec, &QProcess::readyReadStandardOutput, this, &PulseRecording::takeOutput);
     m_parec->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_parec->start(QStringLiteral("parec"),
                    {QStringLiteral("--device=") + monitor, QStringLiteral("--raw"),
                     QStringLiteral("--format=s16le"), QStringLiteral("--rate=%1").arg(kSampleRate),
-                    QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=2")});
+                    QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=%1").arg(latencyMs)});
 }
 
 PulseRecording::~PulseRecording()
@@ -122,6 +123,17 @@ std::vector<SoundStretch> PulseRecording::soundStretches(double threshold, doubl
     if (inSound)
         stretches.push_back({toMs(start), toMs(lastLoud + 1)});
     return stretches;
+}
+
+double PulseRecording::peakLevel(double fromMs, double toMs) const
+{
+    const auto toSample = [this](double ms) {
+        return std::min(m_samples.size(), static_cast<std::size_t>(std::max(0.0, ms) * kSampleRate / 1000.0));
+    };
+    int peak = 0;
+    for (std::size_t i = toSample(fromMs); i < toSample(toMs); ++i)
+        peak = std::max(peak, std::abs(static_cast<int>(m_samples[i])));
+    return peak / 32767.0;
 }
 
 SteadyTime PulseRecording::steadyTimeAt(double recordingMs) const

@@ -31,8 +31,11 @@ public:
     // starts it and says where it lives, and nothing else is ever recorded.
     static std::string unavailableReason();
 
-    // Starts recording the null sink's monitor, mono 16-bit.
-    PulseRecording();
+    // Starts recording the monitor of the run's null sink (or of the named sink), mono 16-bit,
+    // asking the server for this latency. A small one makes the whole server run at low
+    // latency; a large one lets it run at the latency of an ordinary desktop where nothing asks
+    // for less.
+    explicit PulseRecording(int latencyMs = 2, const std::string& sink = {});
     // Stops the recorder.
     ~PulseRecording() override;
 
@@ -49,6 +52,9 @@ public:
     // hundred hertz at a fair level, whose zero crossings stay below the threshold for under a
     // sample, so that a gap of a fifth of a millisecond between two play-throughs still shows.
     std::vector<SoundStretch> soundStretches(double threshold = 0.002, double mergeMs = 0.2) const;
+
+    // The loudest sample between the two points of the recording, as a share of full scale.
+    double peakLevel(double fromMs, double toMs) const;
 
     // The steady time at which the sink played the recording's sample at this many milliseconds,
     // and back: estimated from when the samples came in, to within the recorder's latency.

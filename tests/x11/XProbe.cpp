@@ -240,6 +240,30 @@ std::uint32_t XProbe::transientFor(std::uint32_t window)
     return *static_cast<const std::uint32_t*>(xcb_get_property_value(property.get()));
 }
 
+std::vector<QSize> XProbe::iconSizes(std::uint32_t window)
+{
+    // Each image is its width and height followed by width x height pixels, all CARDINALs.
+    constexpr std::uint32_t MaxWords = 1u << 20;
+    const auto property = reply(xcb_get_property_reply(
+        m_connection,
+        xcb_get_property(m_connection, 0, window, atom("_NET_WM_ICON"), XCB_ATOM_CARDINAL, 0, MaxWords),
+        nullptr));
+    if (!property || property->format != 32)
+        return {};
+    const auto* words = static_cast<const std::uint32_t*>(xcb_get_property_value(property.get()));
+    const std::size_t count = static_cast<std::size_t>(xcb_get_property_value_length(property.get())) / 4;
+    std::vector<QSize> sizes;
+    for (std::size_t at = 0; at + 2 <= count;) {
+        const std::uint64_t width = words[at];
+        const std::uint64_t height = words[at + 1];
+        if (width == 0 || height == 0 || width * height > count - at - 2)
+            return {};
+        sizes.emplace_back(static_cast<int>(width), static_cast<int>(height));
+        at += 2 + static_cast<std::size_t>(width * height);
+    }
+    return sizes;
+}
+
 void XProbe::sendToRoot(std::uint32_t window, std::uint32_t type, const std::uint32_t (&data)[5])
 {
     xcb_client_message_event_t message{};

@@ -52,6 +52,9 @@ public:
     bool isStackedAbove(std::uint32_t window, std::uint32_t other);
     // The window that WM_TRANSIENT_FOR names, or 0.
     std::uint32_t transientFor(std::uint32_t window);
+    // The sizes of the images the window's icon carries (_NET_WM_ICON), in the order stored;
+    // empty when it has none or the property is malformed.
+    std::vector<QSize> iconSizes(std::uint32_t window);
 
     // Another program's request for a new client rectangle, which the window manager answers.
     void configure(std::uint32_t window, const QRect& client);

@@ -57,9 +57,10 @@ void TApplication::Initialize(const StartupFacts& facts)
     // The program ends by Terminate alone: closing a dialog while the clock is hidden must not.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // The design's font does not exist here; anything asking for it gets the system's sans-serif.
+    // The design's font does not exist here; anything asking for it gets the face that stands
+    // in for it, so that the designed captions fit their controls.
     if (!facts.designFontName.empty() && installedFamilyFor(facts.designFontName).isEmpty())
-        QFont::insertSubstitution(toQString(facts.designFontName), systemSansSerifFamily());
+        QFont::insertSubstitution(toQString(facts.designFontName), designFontStandIn());
 
     // Before any window is made, so that every window and its menu bar are made in it.
     QApplication::setStyle(new ProgramStyle);

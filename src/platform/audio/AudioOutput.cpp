@@ -3,6 +3,7 @@
 #include "platform/audio/AudioOutput.h"
 
 #include "platform/audio/MCIDeviceError.h"
+#include "platform/audio/SoundReader.h"
 
 #include <utility>
 
@@ -29,12 +30,12 @@ void setSystemAudioOutput(AudioOutputFactory factory)
     systemFactory() = std::move(factory);
 }
 
-std::unique_ptr<AudioOutput> openAudioOutput(std::shared_ptr<const DecodedSound> sound)
+std::unique_ptr<AudioOutput> openAudioOutput(std::unique_ptr<SoundReader> sound, AudioOutput::FailureHandler onFailed)
 {
     const AudioOutputFactory& factory = installedFactory() ? installedFactory() : systemFactory();
     if (!factory)
         throw EMCIDeviceError("No sound output is set up");
-    return factory(std::move(sound));
+    return factory(std::move(sound), std::move(onFailed));
 }
 
 AudioOutputOverride::AudioOutputOverride(AudioOutputFactory factory)

@@ -5,7 +5,7 @@
 
 namespace quelton {
 
-// A sound device that cannot be opened or used: the decoder's or the audio service's own text,
+// A sound device that cannot be opened or used: the sound reader's or the audio service's text,
 // or "No MCI device open" for a request without an open device.
 class EMCIDeviceError : public Exception {
 public:

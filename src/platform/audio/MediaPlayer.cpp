@@ -1,9 +1,11 @@
-// The media player over a decoded sound and one audio output: it keeps the playing position and
-// the play request under way, and turns the end of each request into a queued notice.
+// The media player over one audio output: it keeps the playing position and the play request
+// under way, turns the end of each request into a queued notice, and names the file in every
+// error it raises.
 #include "platform/audio/MediaPlayer.h"
 
 #include "platform/audio/AudioOutput.h"
-#include "platform/audio/SoundFileDecoder.h"
+#include "platform/audio/SoundFileError.h"
+#include "platform/audio/SoundReader.h"
 #include "platform/base/ErrorBoundary.h"
 
 #include <QMetaObject>
@@ -19,7 +21,7 @@ namespace quelton {
 
 namespace {
 
-// A device's decoded sound, the sound library's handles and the connection to the sound server
+// The sound library's handles and the connection to the sound server
 // are the largest passing allocations the program makes. The allocator keeps the pages they
 // used, and with small blocks made meanwhile among them, every ringing would leave the heap a
 // step larger. Handing the free pages back when a device closes keeps the program's memory
@@ -48,9 +50,17 @@ void TMediaPlayer::SetFileName(const std::string& fileName)
 void TMediaPlayer::Open()
 {
     Close();
-    auto sound = std::make_shared<const DecodedSound>(decodeSoundFile(m_fileName));
-    m_output = openAudioOutput(sound);
-    m_sound = std::move(sound);
+    const std::uint64_t device = m_device;
+    try {
+        // Told from the output's own event; the device goes in an event of the player's, so
+        // that the output is not destroyed from within its own call.
+        m_output = openAudioOutput(SoundReader::open(m_fileName), [this, device](const std::string& reason) {
+            QMetaObject::invokeMethod(
+                this, [this, device, reason] { outputFailed(device, reason); }, Qt::QueuedConnection);
+        });
+    } catch (const EMCIDeviceError& error) {
+        throw EMCIDeviceError(soundFileErrorText(m_fileName, error.what()));
+    }
     m_position = 0;
 }
 
@@ -63,16 +73,14 @@ void TMediaPlayer::Play()
         postNotice();
         return;
     }
-    // A sound without samples would end as soon as it starts, and a handler that plays again at
-    // each notice would spin; it counts as a play that cannot start: no sound, no notice.
-    if (m_sound->frameCount() == 0)
-        return;
-    if (m_position >= m_sound->frameCount())
-        m_position = 0;
     const std::uint64_t device = m_device;
-    m_playing = m_output->start(m_position, [this, device](std::optional<std::size_t> stoppedAtFrame) {
-        playStopped(device, stoppedAtFrame);
-    });
+    m_playing = m_output->start(m_position, [this, device](PlayStop stop) { playStopped(device, stop); });
+}
+
+void TMediaPlayer::EndPlayThroughWithin(std::chrono::milliseconds limit)
+{
+    if (m_output)
+        m_output->finishWithin(limit);
 }
 
 void TMediaPlayer::Close()
@@ -80,23 +88,34 @@ void TMediaPlayer::Close()
     if (!m_output)
         return;
     m_output.reset();
-    m_sound.reset();
     m_playing = false;
     m_position = 0;
     ++m_device;
     returnFreedMemory();
 }
 
-void TMediaPlayer::playStopped(std::uint64_t device, std::optional<std::size_t> stoppedAtFrame)
+void TMediaPlayer::playStopped(std::uint64_t device, PlayStop stop)
 {
     if (device != m_device || !m_playing)
         return;
     m_playing = false;
     // A play-through that never got going is a failure to start: no notice follows it.
-    if (!stoppedAtFrame)
+    if (stop.kind == PlayStop::Kind::NeverStarted)
         return;
-    m_position = *stoppedAtFrame;
+    // After the end, the next Play starts over; after a break-off, it goes on where it stopped.
+    m_position = stop.kind == PlayStop::Kind::BrokenOff ? stop.frame : 0;
     postNotice();
+}
+
+void TMediaPlayer::outputFailed(std::uint64_t device, const std::string& reason)
+{
+    if (device != m_device)
+        return;
+    // Reached from the event queue, like a notice: the device is gone and the user is told,
+    // as when Open itself fails.
+    Close();
+    const std::string text = soundFileErrorText(m_fileName, reason);
+    runGuarded([&text] { throw EMCIDeviceError(text); });
 }
 
 void TMediaPlayer::postNotice()
@@ -107,8 +126,14 @@ void TMediaPlayer::postNotice()
     QMetaObject::invokeMethod(
         this,
         [this, device] {
-            if (device == m_device && OnNotify)
+            if (device != m_device)
+                return;
+            if (OnNotify)
                 runGuarded(OnNotify);
+            // The output goes on into the next play-through so that a loop has no gap; when
+            // the handler asked for none, it falls silent here.
+            if (device == m_device && m_output && !m_playing)
+                m_output->stop();
         },
         Qt::QueuedConnection);
 }

@@ -1,5 +1,5 @@
 // The audio output the program plays through: the system's sound server (PulseAudio, or
-// PipeWire serving its protocol), reached over a connection of its own for every device opened.
+// PipeWire serving its protocol), over a main loop and connection of each device's own.
 #pragma once
 
 #include "platform/audio/AudioOutput.h"
@@ -8,9 +8,12 @@
 
 namespace quelton {
 
-// Connects to the sound server and checks that it has an output to play on, waiting at most a
-// few seconds; throws EMCIDeviceError with a clear text when there is none. A server that was
-// restarted since an earlier device is reached again, as each device has its own connection.
-std::unique_ptr<AudioOutput> openPulseAudioOutput(std::shared_ptr<const DecodedSound> sound);
+// Opens a device for the sound. Waits for the sound server only a few hundredths of a second:
+// one that refuses at once throws EMCIDeviceError with a clear text here, one that is slow to
+// answer goes on connecting behind the caller's back and, should it not be ready within a
+// second and a half, is reported through `onFailed`. Once it has been ready, a server that goes
+// away is reconnected quietly, at most once a second, while a play-through is wanted.
+std::unique_ptr<AudioOutput> openPulseAudioOutput(std::unique_ptr<SoundReader> sound,
+                                                  AudioOutput::FailureHandler onFailed);
 
 } // namespace quelton

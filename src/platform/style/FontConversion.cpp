@@ -165,12 +165,47 @@ QString systemSansSerifFamily()
     return QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family();
 }
 
+QString designFontStandIn(const QStringList& installed, const QString& systemSansSerif)
+{
+    // Both are drawn to Arial's widths, which are close to those of the design's font; the
+    // wider faces a system falls back to cut the designed captions.
+    for (const QLatin1String family : {QLatin1String("Liberation Sans"), QLatin1String("Nimbus Sans")}) {
+        if (installed.contains(family, Qt::CaseInsensitive))
+            return family;
+    }
+    return systemSansSerif;
+}
+
+QString designFontStandIn()
+{
+    return designFontStandIn(installedFamilies(), systemSansSerifFamily());
+}
+
+namespace {
+
+// The installed family for a stored name: its own, else the one it was mapped onto, else the
+// system's sans-serif.
+QString familyToShow(const std::string& storedName)
+{
+    const QString family = installedFamilyFor(storedName);
+    if (!family.isEmpty())
+        return family;
+    // Qt keeps substitutes in lower case: the installed family gives back its own spelling.
+    for (const QString& substitute : QFont::substitutes(toQString(storedName))) {
+        const QString installed = installedFamilyFor(toBytes(substitute));
+        if (!installed.isEmpty())
+            return installed;
+    }
+    return systemSansSerifFamily();
+}
+
+} // namespace
+
 QFont toQFont(const FontDescription& font)
 {
-    const QString family = installedFamilyFor(font.name);
     QFont result;
     result.setStyleHint(QFont::SansSerif);
-    result.setFamily(family.isEmpty() ? systemSansSerifFamily() : family);
+    result.setFamily(familyToShow(font.name));
     result.setPointSize(font.size > 0 ? font.size : defaultPointSize());
     result.setBold((font.style & FontStyle::Bold) != 0);
     result.setItalic((font.style & FontStyle::Italic) != 0);

@@ -27,12 +27,19 @@ QStringList installedFamilies();
 // when there is none.
 QString installedFamilyFor(const std::string& storedName);
 
-// Name (fonts the system lacks, such as "MS Sans Serif", fall back to its sans-serif font),
-// size in points (0 = the platform's default height) and style bits.
+// Name (a font the system lacks takes the installed family it was mapped onto with
+// QFont::insertSubstitution, else the system's sans-serif font), size in points (0 = the
+// platform's default height) and style bits.
 QFont toQFont(const FontDescription& font);
 
 // The family the system's sans-serif user-interface font resolves to.
 QString systemSansSerifFamily();
+
+// The family that stands in for the font the design was drawn in ("MS Sans Serif") where the
+// system lacks it: a face with the widths the design was measured for (Liberation Sans, then
+// Nimbus Sans) where one of them is installed, else the system's sans-serif family.
+QString designFontStandIn(const QStringList& installed, const QString& systemSansSerif);
+QString designFontStandIn();
 
 // RGB values as they are; system colours (top byte 0x80) from the application's palette.
 QColor toQColor(TColor color);

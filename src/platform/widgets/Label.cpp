@@ -6,10 +6,13 @@
 #include "platform/base/TextConversion.h"
 #include "platform/base/Timer.h"
 #include "platform/style/FontConversion.h"
+#include "platform/widgets/ToggleLabelAccessible.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QLatin1Char>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPalette>
 #include <QString>
 
@@ -111,9 +114,50 @@ void TLabel::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton)
         m_leftPressed = false;
     event->accept();
+    if (click)
+        Click();
+}
+
+void TLabel::Click()
+{
+    // A copy: the handler may replace OnClick while it runs.
     const std::function<void()> handler = OnClick;
-    if (click && handler)
+    if (handler)
         runGuarded(handler);
+}
+
+void TLabel::SetKeyboardToggle(bool on)
+{
+    m_keyboardToggle = on;
+    setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
+    refreshToggleLabelAccessibility(*this);
+    update();
+}
+
+void TLabel::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    const bool clickKey = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (!m_keyboardToggle || !clickKey || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QLabel::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    // A held key clicks once, as a held key on a button does.
+    if (!event->isAutoRepeat())
+        Click();
+}
+
+void TLabel::paintEvent(QPaintEvent* event)
+{
+    QLabel::paintEvent(event);
+    if (!m_keyboardToggle || !hasFocus())
+        return;
+    // A plain line in the highlight colour along the key's edge: the styles' own focus frames
+    // are faint on a key this small, or show only after some keyboard use.
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Active, QPalette::Highlight));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void TLabel::LoadedWithOwnTimer(int interval, std::function<void()> onTick, bool running)

@@ -36,6 +36,14 @@ public:
     // Left mouse click; the right button does nothing.
     std::function<void()> OnClick;
 
+    // A label that works as a key: Tab reaches it, it shows a focus frame while it has the
+    // keyboard, Space and Enter click it, and assistive technology sees a checkable button named
+    // by its caption whose actions are Press and Toggle.
+    void SetKeyboardToggle(bool on);
+    bool IsKeyboardToggle() const { return m_keyboardToggle; }
+    // Runs OnClick through the error boundary, as a click or the keys of a keyboard toggle do.
+    void Click();
+
     // Called once after the design has set the label's properties (not for labels made by code).
     virtual void Loaded() {}
 
@@ -53,6 +61,8 @@ protected:
 
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     std::string m_caption;
@@ -60,6 +70,7 @@ private:
     bool m_autoSize = true;
     bool m_designing = false;
     bool m_leftPressed = false;
+    bool m_keyboardToggle = false;
     TTimer* m_ownTimer = nullptr; // owned by the label as its child
     // Whether the font's digits all take one width; learnt at the first change of digits only.
     std::optional<bool> m_digitsShareOneWidth;

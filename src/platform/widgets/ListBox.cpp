@@ -5,6 +5,7 @@
 #include "platform/base/ErrorBoundary.h"
 #include "platform/base/TextConversion.h"
 
+#include <QKeyEvent>
 #include <QListWidgetItem>
 #include <QMouseEvent>
 #include <QString>
@@ -34,10 +35,11 @@ public:
 
 // The rows' view: reports any double-click of the left button, on a row or on the empty space
 // below the rows, after the view itself has handled it (so the row under the mouse is selected).
+// Enter and Space report the same for the row the keyboard is on, which they select first.
 class RowsView final : public QListWidget {
 public:
-    RowsView(QWidget* parent, std::function<void()> onLeftDoubleClick)
-        : QListWidget(parent), m_onLeftDoubleClick(std::move(onLeftDoubleClick))
+    RowsView(QWidget* parent, std::function<void()> onOpen)
+        : QListWidget(parent), m_onOpen(std::move(onOpen))
     {
         setSelectionMode(QAbstractItemView::SingleSelection);
         setUniformItemSizes(true);
@@ -53,11 +55,28 @@ protected:
     {
         QListWidget::mouseDoubleClickEvent(event);
         if (event->button() == Qt::LeftButton)
-            m_onLeftDoubleClick();
+            m_onOpen();
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const int key = event->key();
+        const bool openKey = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+        if (!openKey || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+            QListWidget::keyPressEvent(event);
+            return;
+        }
+        event->accept();
+        // A held key opens once.
+        if (event->isAutoRepeat())
+            return;
+        if (QListWidgetItem* row = currentItem(); row && !row->isSelected())
+            setCurrentItem(row, QItemSelectionModel::ClearAndSelect);
+        m_onOpen();
     }
 
 private:
-    std::function<void()> m_onLeftDoubleClick;
+    std::function<void()> m_onOpen;
 };
 
 } // namespace

@@ -38,6 +38,7 @@ public:
     // The view showing the rows, built on first use; it fills the list box.
     QListWidget& View();
 
+    // A double-click of the left button, or Enter or Space on a row.
     std::function<void()> OnDblClick;
 
 protected:

@@ -252,7 +252,7 @@ TEST(TApplicationInitialize, ReadsSystemTimeStyleAndSetsUpFontsAndExeName)
     EXPECT_EQ(actual.showSeconds, expected.showSeconds);
 
     // Qt keeps substitutes in lower case.
-    EXPECT_EQ(QFont::substitute("MS Sans Serif").toStdString(), systemSansSerifFamily().toLower().toStdString());
+    EXPECT_EQ(QFont::substitute("MS Sans Serif").toStdString(), designFontStandIn().toLower().toStdString());
     EXPECT_EQ(app.ExeName(), toBytes(QCoreApplication::applicationFilePath()));
 }
 

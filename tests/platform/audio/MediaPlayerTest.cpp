@@ -1,8 +1,9 @@
 // The media player over the fake output: opening closes first, playing returns to the start at the
-// end, every ended request gets exactly one queued notice, closing is silent, and open failures
-// carry libsndfile's own text.
+// end, every ended request gets exactly one queued notice, closing is silent, the output is
+// silenced when a notice asks for no more, and every failure names the file.
 #include "platform/application/Application.h"
 #include "platform/audio/MediaPlayer.h"
+#include "platform/base/ErrorBoundary.h"
 #include "support/FakeAudioOutput.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
@@ -13,7 +14,9 @@
 #include <QCoreApplication>
 
 #include <sndfile.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -50,7 +53,7 @@ protected:
     int notices = 0;
 };
 
-TEST_F(MediaPlayerTest, OpensTheDecodedSoundAndPlaysItFromTheStartAsynchronously)
+TEST_F(MediaPlayerTest, OpensTheSoundAndPlaysItFromTheStartAsynchronously)
 {
     player.Open();
     EXPECT_TRUE(player.IsOpen());
@@ -208,23 +211,75 @@ TEST_F(MediaPlayerTest, AStartThatFailsRaisesNothingAndSendsNoNotice)
     }
 }
 
-TEST_F(MediaPlayerTest, ASoundWithoutSamplesNeverStartsSoALoopCannotSpin)
+TEST_F(MediaPlayerTest, ASoundWithoutSamplesIsRefusedByOpenNamingTheFile)
 {
-    // A wave file with a header and no samples: each play would end at once, and a handler that
-    // plays again on every notice would keep the event loop busy for as long as it rings.
+    // A wave file with a header and no samples would ring with no sound and no word; a loop
+    // over it would end as soon as it starts.
     const std::string empty = (folder.path() / "empty.wav").string();
     testing::writeToneWave(empty, ToneWave{440.0, 0, 8000, 1, 0.5});
     player.SetFileName(empty);
+    try {
+        player.Open();
+        ADD_FAILURE() << "Open raised nothing";
+    } catch (const EMCIDeviceError& error) {
+        EXPECT_EQ(error.what(), "Cannot play the sound file " + empty + ": it holds no samples");
+    }
+    EXPECT_FALSE(player.IsOpen());
+    EXPECT_EQ(output.Opens(), 0);
+}
+
+TEST_F(MediaPlayerTest, ANoticeThatAsksForNoMoreSilencesTheOutput)
+{
+    // The output goes on into the next play-through so that a loop has no gap; a handler that
+    // neither plays again nor closes must not leave that next play-through sounding.
+    player.Open();
+    player.Play();
+    output.FinishPlayThrough();
+    deliverNotices();
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(output.Stops(), 1);
+
     player.OnNotify = [this] {
         ++notices;
         player.Play();
     };
-    player.Open();
-    EXPECT_NO_THROW(player.Play());
-    EXPECT_FALSE(output.IsPlaying());
+    player.Play();
+    output.FinishPlayThrough();
     deliverNotices();
+    EXPECT_EQ(notices, 2);
+    EXPECT_EQ(output.Stops(), 1) << "a handler that plays again keeps the sound going";
+    EXPECT_TRUE(output.IsPlaying());
+}
+
+TEST_F(MediaPlayerTest, EndPlayThroughWithinHandsTheLimitToTheOutput)
+{
+    player.EndPlayThroughWithin(std::chrono::milliseconds(3000)); // nothing open: nothing happens
+    EXPECT_FALSE(output.LastFinishLimit());
+    player.Open();
+    player.Play();
+    player.EndPlayThroughWithin(std::chrono::milliseconds(3000));
+    EXPECT_EQ(output.LastFinishLimit(), std::chrono::milliseconds(3000));
+    output.FinishPlayThrough();
+    deliverNotices();
+    EXPECT_EQ(notices, 1) << "the last play-through ends with its notice";
+}
+
+TEST_F(MediaPlayerTest, ADeviceThatFailsAfterOpenIsReportedOnceNamingTheFileAndCloses)
+{
+    testing::ScriptedDialogs dialogs;
+    TApplication app;
+    dialogs.answerMessage(MessageButton::OK);
+    player.Open();
+    player.Play();
+    output.FailOpenDevice("No audio output is available (the sound server does not answer)");
+    EXPECT_TRUE(dialogs.messages().empty()) << "reported from the event queue, not within the output";
+    deliverNotices();
+    ASSERT_EQ(dialogs.messages().size(), 1u);
+    EXPECT_EQ(dialogs.messages()[0].text, "Cannot play the sound file " + wavePath
+                                              + ": No audio output is available (the sound server does not answer).");
+    EXPECT_FALSE(player.IsOpen());
+    EXPECT_EQ(output.OpenDevices(), 0);
     EXPECT_EQ(notices, 0);
-    EXPECT_EQ(output.Plays(), 0);
 }
 
 TEST_F(MediaPlayerTest, FreeingThePlayerClosesItsDeviceAndDropsItsNotices)
@@ -263,7 +318,7 @@ TEST_F(MediaPlayerTest, AnOutputThatCannotOpenRaisesItsTextAndLeavesNothingOpen)
         player.Open();
         ADD_FAILURE() << "Open raised nothing";
     } catch (const EMCIDeviceError& error) {
-        EXPECT_STREQ(error.what(), "No audio output device is available");
+        EXPECT_EQ(error.what(), "Cannot play the sound file " + wavePath + ": No audio output device is available");
     }
     EXPECT_FALSE(player.IsOpen());
     EXPECT_EQ(output.OpenDevices(), 0);
@@ -282,7 +337,7 @@ std::string sndfileOpenError(const std::string& path)
     return sf_strerror(nullptr);
 }
 
-TEST_F(MediaPlayerTest, AFileThatCannotBeDecodedRaisesLibsndfilesText)
+TEST_F(MediaPlayerTest, AFileThatCannotBeReadRaisesItsReasonNamingTheFileWithOneFullStop)
 {
     struct Case {
         const char* name;
@@ -294,26 +349,50 @@ TEST_F(MediaPlayerTest, AFileThatCannotBeDecodedRaisesLibsndfilesText)
         {"text, not a wave", "This is not a sound.\n"s},
         {"damaged wave header", "RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00"s},
     };
+    testing::ScriptedDialogs dialogs;
+    TApplication app;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = (folder.path() / "broken.wav").string();
         std::filesystem::remove(path);
-        if (c.content)
+        std::string reason = "No such file or directory";
+        if (c.content) {
             testing::writeBytes(path, *c.content);
-        const std::string expected = sndfileOpenError(path);
+            reason = sndfileOpenError(path);
+            ASSERT_EQ(reason.back(), '.') << "libsndfile ends its texts in a full stop";
+            reason.pop_back();
+        }
         player.Open(); // a device open before the failing Open is closed by it
+        player.SetFileName(path);
+        dialogs.answerMessage(MessageButton::OK);
+        runGuarded([this] { player.Open(); });
+        ASSERT_FALSE(dialogs.messages().empty());
+        EXPECT_EQ(dialogs.messages().back().text, "Cannot play the sound file " + path + ": " + reason + ".");
+        EXPECT_FALSE(player.IsOpen());
+        EXPECT_EQ(output.OpenDevices(), 0);
+        player.SetFileName(wavePath);
+    }
+}
+
+TEST_F(MediaPlayerTest, OnlyARegularFileIsOpenedAndAFifoDoesNotHoldOpenUp)
+{
+    // Opening a FIFO for reading would wait for a writer for ever.
+    const std::string fifo = (folder.path() / "pipe.wav").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string directory = (folder.path() / "folder.wav").string();
+    std::filesystem::create_directory(directory);
+    for (const std::string& path : {fifo, directory, std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
         player.SetFileName(path);
         try {
             player.Open();
             ADD_FAILURE() << "Open raised nothing";
         } catch (const EMCIDeviceError& error) {
-            EXPECT_EQ(error.what(), expected);
-            EXPECT_FALSE(expected.empty());
+            EXPECT_EQ(error.what(), "Cannot play the sound file " + path + ": it is not a regular file");
         }
         EXPECT_FALSE(player.IsOpen());
-        EXPECT_EQ(output.OpenDevices(), 0);
-        player.SetFileName(wavePath);
     }
+    EXPECT_EQ(output.Opens(), 0);
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 #include "platform/audio/MCIDeviceError.h"
 #include "platform/audio/MediaPlayer.h"
 #include "platform/audio/PulseAudioOutput.h"
-#include "platform/audio/SoundFileDecoder.h"
+#include "platform/audio/SoundReader.h"
 #include "platform/audio/detail/PulseFunctions.h"
 #include "platform/audio/detail/SndfileFunctions.h"
 #include "support/TestFiles.h"
@@ -19,7 +19,9 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace quelton {
 namespace {
@@ -67,18 +69,20 @@ std::string squareWave(int frames)
     return bytes;
 }
 
-TEST(SoundLibraries, AreLoadedByTheFirstDecodeAndTheFirstOutputOpenAndNotBefore)
+TEST(SoundLibraries, AreLoadedByTheFirstReadAndTheFirstOutputOpenAndNotBefore)
 {
-    ASSERT_FALSE(isMapped("libsndfile.so.1")) << "mapped before any sound was decoded";
+    ASSERT_FALSE(isMapped("libsndfile.so.1")) << "mapped before any sound was read";
     ASSERT_FALSE(isMapped("libpulse.so.0")) << "mapped before any sound device was opened";
 
     testing::TemporaryFolder folder;
     const std::string wave = (folder.path() / "bell.wav").string();
     testing::writeBytes(wave, squareWave(800));
 
-    EXPECT_EQ(decodeSoundFile(wave).frameCount(), 800u);
+    const std::unique_ptr<SoundReader> reader = SoundReader::open(wave);
+    std::vector<float> samples(1000);
+    EXPECT_EQ(reader->read(samples.data(), 1000), 800u);
     EXPECT_TRUE(isMapped("libsndfile.so.1"));
-    EXPECT_FALSE(isMapped("libpulse.so.0")) << "decoding alone needs no sound server";
+    EXPECT_FALSE(isMapped("libpulse.so.0")) << "reading alone needs no sound server";
     // Loaded for the player alone: nothing else in the process can bind to its functions.
     EXPECT_EQ(dlsym(RTLD_DEFAULT, "sf_open"), nullptr);
 

@@ -228,5 +228,41 @@ TEST(ApplyFont, GivesTheWidgetTheFontAndTheTextColour)
     EXPECT_EQ(label.palette().color(QPalette::Inactive, QPalette::Text), QColor(0xFF, 0x80, 0x00));
 }
 
+TEST(DesignFontStandIn, PrefersLiberationSansThenNimbusSansThenTheSystemsSans)
+{
+    const QString sans = QStringLiteral("System Sans");
+    const struct {
+        QStringList installed;
+        const char* standIn;
+    } cases[] = {
+        {{QStringLiteral("DejaVu Sans"), QStringLiteral("Nimbus Sans"), QStringLiteral("Liberation Sans")},
+         "Liberation Sans"},
+        {{QStringLiteral("DejaVu Sans"), QStringLiteral("Nimbus Sans")}, "Nimbus Sans"},
+        {{QStringLiteral("nimbus sans")}, "Nimbus Sans"},
+        {{QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Serif"), QStringLiteral("Nimbus Sans Narrow")},
+         "System Sans"},
+        {{}, "System Sans"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.installed.join(QLatin1Char('|')).toStdString());
+        EXPECT_EQ(designFontStandIn(c.installed, sans).toStdString(), c.standIn);
+    }
+}
+
+// The machine's own fonts: the install script brings Liberation Sans.
+TEST(DesignFontStandIn, IsLiberationSansHereAndToQFontFollowsTheMapping)
+{
+    ASSERT_EQ(designFontStandIn().toStdString(), "Liberation Sans");
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), designFontStandIn());
+    FontDescription font;
+    font.name = "MS Sans Serif";
+    const QFont shown = toQFont(font);
+    EXPECT_EQ(shown.family().toStdString(), "Liberation Sans");
+    EXPECT_EQ(QFontInfo(shown).family().toStdString(), "Liberation Sans") << "the face really drawn";
+    font.name = "No Such Font 12345";
+    EXPECT_EQ(toQFont(font).family().toStdString(), systemSansSerifFamily().toStdString())
+        << "only the mapped name is mapped";
+}
+
 } // namespace
 } // namespace quelton

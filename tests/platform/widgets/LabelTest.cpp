@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QColor>
 #include <QEvent>
 #include <QImage>
@@ -152,6 +155,86 @@ TEST(TLabel, ReleaseWithoutPressIsNoClick)
     label.OnClick = [&] { ++clicks; };
     sendMouse(label, QEvent::MouseButtonRelease, Qt::LeftButton, {1, 1});
     EXPECT_EQ(clicks, 0);
+}
+
+// A keyboard toggle takes the focus by Tab, shows a frame while it has it, and clicks on Space
+// and Enter, once however long the key is held; a plain label takes no focus and ignores keys.
+TEST(TLabel, AKeyboardToggleTakesTheFocusShowsAFrameAndClicksOnSpaceAndEnter)
+{
+    QWidget window;
+    window.resize(200, 100);
+    auto* before = new QLineEdit(&window);
+    before->move(0, 70);
+    auto* plain = new TLabel(&window);
+    plain->SetCaption("plain");
+    auto* key = new TLabel(&window);
+    key->move(0, 40);
+    key->SetBackgroundColor(cl3DLight);
+    key->SetCaption("AM");
+    key->SetKeyboardToggle(true);
+    int plainClicks = 0;
+    int keyClicks = 0;
+    plain->OnClick = [&] { ++plainClicks; };
+    key->OnClick = [&] { ++keyClicks; };
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(plain->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(key->focusPolicy(), Qt::StrongFocus);
+
+    const QImage unfocused = key->grab().toImage();
+    before->setFocus();
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(before, &tab);
+    ASSERT_TRUE(key->hasFocus()) << "Tab passes the plain label by";
+    EXPECT_NE(key->grab().toImage(), unfocused) << "no focus frame shows";
+
+    const auto press = [](TLabel* label, int code, Qt::KeyboardModifiers modifiers, bool autoRepeat) {
+        QKeyEvent event(QEvent::KeyPress, code, modifiers, QString(), autoRepeat);
+        QApplication::sendEvent(label, &event);
+    };
+    press(key, Qt::Key_Space, Qt::NoModifier, false);
+    press(key, Qt::Key_Space, Qt::NoModifier, true);
+    press(key, Qt::Key_Return, Qt::NoModifier, false);
+    press(key, Qt::Key_Enter, Qt::KeypadModifier, false);
+    press(key, Qt::Key_Space, Qt::ControlModifier, false);
+    press(key, Qt::Key_A, Qt::NoModifier, false);
+    EXPECT_EQ(keyClicks, 3);
+    press(plain, Qt::Key_Space, Qt::NoModifier, false);
+    EXPECT_EQ(plainClicks, 0);
+
+    before->setFocus();
+    EXPECT_EQ(key->grab().toImage(), unfocused) << "the frame goes with the focus";
+}
+
+// Assistive technology reads a keyboard toggle as a checkable button named by its caption,
+// whose press and toggle actions click it, also when its caption was set before it became a
+// toggle; a plain label stays a label.
+TEST(TLabel, AKeyboardToggleIsACheckableButtonNamedByItsCaptionForAssistiveTechnology)
+{
+    QWidget window;
+    auto* plain = new TLabel(&window);
+    plain->SetCaption("Alarm is not set");
+    auto* key = new TLabel(&window);
+    key->SetCaption("AM"); // the caption's accessibility event makes a plain face first
+    key->SetKeyboardToggle(true);
+    key->OnClick = [key] { key->SetCaption(key->Caption() == "AM" ? "PM" : "AM"); };
+    window.show();
+
+    QAccessibleInterface* plainFace = QAccessible::queryAccessibleInterface(plain);
+    ASSERT_NE(plainFace, nullptr);
+    EXPECT_EQ(plainFace->role(), QAccessible::StaticText);
+
+    QAccessibleInterface* keyFace = QAccessible::queryAccessibleInterface(key);
+    ASSERT_NE(keyFace, nullptr);
+    EXPECT_EQ(keyFace->role(), QAccessible::Button);
+    EXPECT_TRUE(keyFace->state().checkable);
+    EXPECT_EQ(keyFace->text(QAccessible::Name).toStdString(), "AM");
+    QAccessibleActionInterface* actions = keyFace->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    actions->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(keyFace->text(QAccessible::Name).toStdString(), "PM");
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(key->Caption(), "AM");
 }
 
 } // namespace

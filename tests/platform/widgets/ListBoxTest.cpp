@@ -240,5 +240,39 @@ TEST_F(TListBoxTest, DoubleClickWithNothingSelectedSeesMinusOne)
     EXPECT_EQ(seen, -1);
 }
 
+void pressKey(QWidget& target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+              bool autoRepeat = false)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, QString(), autoRepeat);
+    QApplication::sendEvent(&target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, QString(), autoRepeat);
+    QApplication::sendEvent(&target, &release);
+}
+
+// Enter and Space on the row the keyboard is on do what a double-click there does: that row is
+// selected when the handler runs. Other keys, held keys and modified keys open nothing.
+TEST_F(TListBoxTest, EnterAndSpaceOnTheKeyboardsRowFireTheDoubleClick)
+{
+    list.resize(177, 93);
+    list.SetItems({"first", "second", "third"});
+    list.show();
+    std::vector<int> indexes;
+    list.OnDblClick = [&] { indexes.push_back(list.ItemIndex()); };
+    QListWidget& view = list.View();
+
+    view.setCurrentRow(1, QItemSelectionModel::NoUpdate);
+    ASSERT_EQ(list.ItemIndex(), -1) << "the keyboard's row, not yet selected";
+    pressKey(view, Qt::Key_Return);
+    pressKey(view, Qt::Key_Down);
+    pressKey(view, Qt::Key_Space);
+    pressKey(view, Qt::Key_Enter, Qt::KeypadModifier);
+    pressKey(view, Qt::Key_Up);
+    pressKey(view, Qt::Key_Return, Qt::NoModifier, true);
+    pressKey(view, Qt::Key_Return, Qt::ControlModifier);
+    pressKey(view, Qt::Key_A);
+
+    EXPECT_EQ(indexes, (std::vector<int>{1, 2, 2}));
+}
+
 } // namespace
 } // namespace quelton

@@ -26,10 +26,9 @@
     X(context_set_state_callback) \
     X(context_get_state) \
     X(context_errno) \
-    X(context_rttime_new) \
     X(context_get_server_info) \
     \
-    X(operation_get_state) \
+    X(operation_cancel) \
     X(operation_unref) \
     \
     X(stream_new) \
@@ -42,13 +41,17 @@
     X(stream_write) \
     X(stream_drain) \
     X(stream_get_time) \
+    X(stream_writable_size) \
     \
     X(strerror) \
     X(rtclock_now) \
     X(sample_spec_valid) \
     X(channel_map_init_auto) \
     X(frame_size) \
-    X(usec_to_bytes)
+    X(usec_to_bytes) \
+    X(bytes_to_usec) \
+    X(gettimeofday) \
+    X(timeval_add)
 
 namespace quelton {
 

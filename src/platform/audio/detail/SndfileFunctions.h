@@ -1,5 +1,5 @@
-// The libsndfile functions the decoder calls, reached through the library loaded at the first
-// decode, so a clock that never rings never maps it.
+// The libsndfile functions the sound reader calls, reached through the library loaded at the
+// first Open, so a clock that never rings never maps it.
 #pragma once
 
 #include <sndfile.h>
@@ -9,11 +9,12 @@
 // Every function of the table, named as libsndfile names them without its "sf_" prefix. The one
 // list both declares the members and resolves them, so none can be declared and left unresolved.
 #define QUELTON_SNDFILE_FUNCTIONS(X) \
-    X(open) \
+    X(open_fd) \
     X(close) \
     X(error) \
     X(strerror) \
-    X(readf_short)
+    X(readf_float) \
+    X(seek)
 
 namespace quelton {
 

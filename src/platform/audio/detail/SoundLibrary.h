@@ -1,4 +1,4 @@
-// A sound library (the decoder's, the sound server's) loaded at its first use rather than at
+// A sound library (the sound reader's, the sound server's) loaded at its first use rather than at
 // start-up, for the rest of the process, and the addresses of its functions by name.
 #pragma once
 
