@@ -87,9 +87,25 @@ static int hasTitle(xcb_connection_t* x, xcb_window_t window, xcb_atom_t netWmNa
     return 0;
 }
 
-/* The managed window named TITLE that is viewable now, or XCB_WINDOW_NONE. */
+/* Whether the window says it belongs to another process than PID (0: any process). A window
+   without _NET_WM_PID is taken at its word. */
+static int ownedByOther(xcb_connection_t* x, xcb_window_t window, xcb_atom_t netWmPid, pid_t pid)
+{
+    if (pid == 0)
+        return 0;
+    xcb_get_property_reply_t* property = xcb_get_property_reply(
+        x, xcb_get_property(x, 0, window, netWmPid, XCB_ATOM_CARDINAL, 0, 1), NULL);
+    int other = property && xcb_get_property_value_length(property) == 4 &&
+                *(const uint32_t*)xcb_get_property_value(property) != (uint32_t)pid;
+    free(property);
+    return other;
+}
+
+/* The managed window named TITLE of process PID (0: of any) that is viewable now, or
+   XCB_WINDOW_NONE. */
 static xcb_window_t findViewable(xcb_connection_t* x, xcb_window_t root, xcb_atom_t clientList,
-                                 xcb_atom_t netWmName, xcb_atom_t utf8, const char* title)
+                                 xcb_atom_t netWmName, xcb_atom_t utf8, const char* title,
+                                 xcb_atom_t netWmPid, pid_t pid)
 {
     xcb_get_property_reply_t* list = xcb_get_property_reply(
         x, xcb_get_property(x, 0, root, clientList, XCB_ATOM_WINDOW, 0, 1024), NULL);
@@ -98,7 +114,8 @@ static xcb_window_t findViewable(xcb_connection_t* x, xcb_window_t root, xcb_ato
         const xcb_window_t* windows = xcb_get_property_value(list);
         int count = xcb_get_property_value_length(list) / (int)sizeof(xcb_window_t);
         for (int i = 0; i < count && found == XCB_WINDOW_NONE; ++i)
-            if (hasTitle(x, windows[i], netWmName, utf8, title) && isViewable(x, windows[i]))
+            if (hasTitle(x, windows[i], netWmName, utf8, title) &&
+                !ownedByOther(x, windows[i], netWmPid, pid) && isViewable(x, windows[i]))
                 found = windows[i];
         free(list);
     }
@@ -133,9 +150,12 @@ static int watchLaunch(const char* title, const char* outPath, double timeoutS, 
     xcb_atom_t clientList = internAtom(x, "_NET_CLIENT_LIST");
     xcb_atom_t netWmName = internAtom(x, "_NET_WM_NAME");
     xcb_atom_t utf8 = internAtom(x, "UTF8_STRING");
+    /* Another program's window of the same title (a second clock) is not this launch's. */
+    xcb_atom_t netWmPid = internAtom(x, "_NET_WM_PID");
     char result[64];
     for (;;) {
-        xcb_window_t window = findViewable(x, screen->root, clientList, netWmName, utf8, title);
+        xcb_window_t window = findViewable(x, screen->root, clientList, netWmName, utf8, title,
+                                           netWmPid, command);
         double elapsed = monotonicMs() - startedMs;
         if (window != XCB_WINDOW_NONE) {
             snprintf(result, sizeof result, "%.1f %u\n", elapsed, window);

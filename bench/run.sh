@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The benchmark (not a test): measures the clock against a bare Qt 6 Widgets floor program (and
-# with --peer against GNOME Clocks) in one run on a private X server, and prints one table:
-# launch to the first mapped window, memory after 10 s and 120 s, idle CPU and context switches
-# per thread over 60 s, and for the clock alone the timing of real alarms. bench/README.md
-# describes the method.
+# The benchmark (not a test): measures the clock against a bare Qt 6 Widgets floor program, the
+# same floor drawing the clock's menu bar and texts before it maps (and with --peer against GNOME
+# Clocks) in one run on a private X server, and prints one table: launch to the first mapped
+# window, memory after 10 s and 120 s, idle CPU and context switches per thread over 60 s (the
+# clock also with an alarm armed), the main threads' wake-ups under strace, and for the clock
+# alone the timing of real alarms. bench/README.md describes the method.
 # Usage: bench/run.sh [--peer] [--trials N] [--alarms-only]
 set -euo pipefail
 
@@ -40,6 +41,8 @@ launch_rounds=7      # measured launches of each program, after one warm-up
 memory_at=10         # seconds after the window: RSS, private dirty, start of the CPU window
 cpu_until=70         # end of the 60 s CPU window
 growth_at=120        # RSS again
+strace_from=75       # the main threads' wake-ups are counted under strace from here ...
+strace_for=20        # ... for this many seconds, after the CPU window
 sample_rate=44100
 tone_seconds=1       # the alarm sound of the trials
 
@@ -63,6 +66,10 @@ xs_prepare_app
 # Freshly copied pages stay dirty in the page cache until written back, and smaps counts them as
 # the process's private dirty memory: the copies are written out first.
 sync "$XS_APP"/*
+# The clock with an alarm armed runs from a folder of its own, beside the first.
+XS_ARMED="$XS_WORK/armed"
+cp -r "$XS_APP" "$XS_ARMED"
+sync "$XS_ARMED"/*
 xs_start_x --no-animation
 export TMPDIR="$XS_WORK"
 
@@ -86,8 +93,11 @@ fi
 PEER_HOME="$XS_WORK/peer-home"
 mkdir -p "$PEER_HOME"/{config,data,cache}
 
-programs=(quelton floor)
+programs=(quelton floor menufloor)
 ((peer)) && programs+=(clocks)
+
+faketime_lib=$(dpkg -L libfaketime | grep '/libfaketime.so.1$' | head -n 1)
+[[ -n "$faketime_lib" ]] || xs_fail "libfaketime.so.1 not found"
 
 # Starts a program through the watcher, which writes the launch time to the given file; sets
 # STARTED_PID (the program itself).
@@ -102,6 +112,19 @@ start_program() {
     floor)
       (cd "$XS_WORK" && exec "$MAPWATCH" launch Floor "$result" 30 -- "$FLOOR") \
         >>"$XS_WORK/floor.log" 2>&1 &
+      ;;
+    menufloor)
+      (cd "$XS_WORK" && exec "$MAPWATCH" launch "Menu floor" "$result" 30 -- "$FLOOR" --menus) \
+        >>"$XS_WORK/menufloor.log" 2>&1 &
+      ;;
+    armed)
+      # A second clock whose wall clock reads about 3 AM, so that the alarm the panel offers
+      # (the next minute), switched to PM, lies twelve hours ahead and stays armed all through.
+      local fake_offset
+      fake_offset=$(printf '%+d' $(($(date -d 'today 03:00:30' +%s) - $(date +%s))))
+      (cd "$XS_ARMED" && exec env LD_PRELOAD="$faketime_lib" FAKETIME="$fake_offset" \
+        FAKETIME_DONT_FAKE_MONOTONIC=1 "$MAPWATCH" launch Quelton "$result" 30 -- ./quelton) \
+        >>"$XS_WORK/armed.log" 2>&1 &
       ;;
     clocks)
       (cd "$PEER_HOME" && exec env GSK_RENDERER=cairo GSETTINGS_BACKEND=memory HOME="$PEER_HOME" \
@@ -130,6 +153,11 @@ sleep_until() {
   local left
   left=$(awk -v t="$1" -v now="$EPOCHREALTIME" 'BEGIN { d = t - now; print (d > 0 ? d : 0) }')
   sleep "$left"
+}
+
+# The smallest of a list of numbers separated by spaces.
+min_of() {
+  tr ' ' '\n' <<<"$1" | grep . | sort -g | head -n 1
 }
 
 # The median of a list of numbers separated by spaces.
@@ -181,8 +209,23 @@ done
 
 # --- memory and idle CPU, all programs side by side ---------------------------------------------
 
-echo "bench: ${programs[*]} side by side for $growth_at s of idle" >&2
+echo "bench: ${programs[*]} and a clock with an alarm armed side by side for $growth_at s of idle" >&2
 declare -A idle_pid=()
+# The armed clock first: its alarm is set as a person sets it (File > Set Alarm, AM to PM,
+# Done) before the others start, so that no click lands in the idle window.
+ampm=(140 $((XS_MENU_BAR + 58)))   # the AM/PM label in the alarm panel
+start_program armed "$XS_WORK/idle.armed"
+idle_pid[armed]=$STARTED_PID
+answer=$(launch_result armed "$XS_WORK/idle.armed")
+armed_window=${answer#* }
+xdotool mousemove --window "$armed_window" "${XS_FILE_MENU[@]}" click 1
+sleep 0.3
+xdotool key --window "$armed_window" Down Return
+sleep 0.3
+xdotool mousemove --window "$armed_window" "${ampm[@]}" click 1
+sleep 0.3
+xdotool mousemove --window "$armed_window" "${XS_DONE[@]}" click 1
+sleep 0.3
 for name in "${programs[@]}"; do
   start_program "$name" "$XS_WORK/idle.$name"
   idle_pid[$name]=$STARTED_PID
@@ -196,18 +239,32 @@ declare -A rss10=() dirty10=() rss120=()
 sleep_until "$(awk -v t="$shown" -v d="$memory_at" 'BEGIN { printf "%.6f", t + d }')"
 for name in "${programs[@]}"; do
   rss10[$name]=$(rollup_kb "${idle_pid[$name]}" Rss)
+  # shellcheck disable=SC2034 # read through a name reference when the table is printed
   dirty10[$name]=$(rollup_kb "${idle_pid[$name]}" Private_Dirty)
   threads_snapshot "${idle_pid[$name]}" >"$XS_WORK/threads0.$name"
 done
+threads_snapshot "${idle_pid[armed]}" >"$XS_WORK/threads0.armed"
 sleep_until "$(awk -v t="$shown" -v d="$cpu_until" 'BEGIN { printf "%.6f", t + d }')"
-for name in "${programs[@]}"; do
+for name in "${programs[@]}" armed; do
   threads_snapshot "${idle_pid[$name]}" >"$XS_WORK/threads1.$name"
 done
+# The main thread of each (its id is the process's) under strace: every wait for input (a poll
+# with a timeout other than 0; the X library's polls for room to write are not waits) and those
+# that ended by their timeout, a timer's wake-up.
+sleep_until "$(awk -v t="$shown" -v d="$strace_from" 'BEGIN { printf "%.6f", t + d }')"
+strace_pids=()
+for name in "${programs[@]}" armed; do
+  timeout -s INT "$strace_for" strace -qq -e trace=poll,ppoll -p "${idle_pid[$name]}" \
+    -o "$XS_WORK/strace.$name" 2>/dev/null &
+  strace_pids+=($!)
+done
+for pid in "${strace_pids[@]}"; do wait "$pid" || true; done
 sleep_until "$(awk -v t="$shown" -v d="$growth_at" 'BEGIN { printf "%.6f", t + d }')"
 for name in "${programs[@]}"; do
   rss120[$name]=$(rollup_kb "${idle_pid[$name]}" Rss)
   xs_stop_pid "${idle_pid[$name]}"
 done
+xs_stop_pid "${idle_pid[armed]}"
 
 # Per thread over the CPU window: "name cpu_ms switches"; a thread that started in it counts
 # from zero.
@@ -216,8 +273,13 @@ thread_deltas() {
        { printf "%s %.1f %d\n", $2, ($3 - cpu[$1]) / 1e6, $4 - sw[$1] }' \
     "$XS_WORK/threads0.$1" "$XS_WORK/threads1.$1"
 }
-declare -A cpu_ms=() switches=()
-for name in "${programs[@]}"; do
+declare -A cpu_ms=() switches=() waits=() timer_wakes=()
+for name in "${programs[@]}" armed; do
+  read -r "waits[$name]" "timer_wakes[$name]" < <(awk -v secs="$strace_for" '
+    /poll\(/ && !/POLLOUT/ && !/, 0\) += / && !/, \{tv_sec=0, tv_nsec=0\}/ {
+      w++; if (/= 0 \(Timeout\)/) t++ }
+    END { printf "%.2f %.2f\n", w / secs, t / secs }' "$XS_WORK/strace.$name" 2>/dev/null ||
+    echo "- -")
   thread_deltas "$name" >"$XS_WORK/threads.$name"
   totals=$(awk '{ c += $2; s += $3 } END { printf "%.1f %d\n", c, s }' "$XS_WORK/threads.$name")
   cpu_ms[$name]=${totals% *}
@@ -278,8 +340,6 @@ else
   # (again at most a second after it changes); the monotonic clock of its timers stays real.
   # Before each alarm the offset jumps forward to $lead s before a whole minute, so that the
   # real time of that minute is known to the microsecond.
-  faketime_lib=$(dpkg -L libfaketime | grep '/libfaketime.so.1$' | head -n 1)
-  [[ -n "$faketime_lib" ]] || xs_fail "libfaketime.so.1 not found"
   faketime_file="$TRIAL/faketime"
   lead=9      # seconds from the jump to the alarm minute: the jump read, set, minimise
   offset=0
@@ -371,38 +431,64 @@ done
 
 echo
 echo "Quelton benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) CPUs, Xvfb + openbox on $DISPLAY"
-header="| figure | quelton | floor | quelton/floor |"
-rule="|---|---:|---:|---:|"
+header="| figure | quelton | floor | quelton/floor | menu floor | quelton/menu floor |"
+rule="|---|---:|---:|---:|---:|---:|"
 ((peer)) && header+=" GNOME Clocks | quelton/Clocks |" && rule+="---:|---:|"
 echo "$header"
 echo "$rule"
+# row LABEL NAME VALUE...: one value per program, in the order quelton, floor, menu floor,
+# GNOME Clocks.
 row() {
-  local label=$1 q=$2 f=$3 c=${4:-} line
-  line="| $label | $q | $f | $(ratio "$q" "$f") |"
+  local label=$1 q=$2 f=$3 m=$4 c=${5:-} line
+  line="| $label | $q | $f | $(ratio "$q" "$f") | $m | $(ratio "$q" "$m") |"
   ((peer)) && line+=" $c | $(ratio "$q" "$c") |"
   echo "$line"
 }
-row "launch to mapped window, ms (median of $launch_rounds)" "${launch_ms[quelton]}" \
-  "${launch_ms[floor]}" "${launch_ms[clocks]:-}"
-row "RSS after $memory_at s, MB" "$(mb "${rss10[quelton]}")" "$(mb "${rss10[floor]}")" \
-  "$( ((peer)) && mb "${rss10[clocks]}")"
-row "private dirty after $memory_at s, MB" "$(mb "${dirty10[quelton]}")" \
-  "$(mb "${dirty10[floor]}")" "$( ((peer)) && mb "${dirty10[clocks]}")"
-row "RSS after $growth_at s, MB" "$(mb "${rss120[quelton]}")" "$(mb "${rss120[floor]}")" \
-  "$( ((peer)) && mb "${rss120[clocks]}")"
-growth() { echo $(($2 - $1)); }
-line="| RSS growth $memory_at s to $growth_at s, kB | $(growth "${rss10[quelton]}" "${rss120[quelton]}") | $(growth "${rss10[floor]}" "${rss120[floor]}") | |"
-((peer)) && line+=" $(growth "${rss10[clocks]}" "${rss120[clocks]}") | |"
+# The figure of each program, in the table's order.
+figures() {
+  local -n of=$1
+  local name
+  for name in quelton floor menufloor clocks; do
+    printf '%s\n' "${of[$name]:-}"
+  done
+}
+mb_of() {
+  local -n kb=$1
+  local -A shown=()
+  local name
+  for name in "${!kb[@]}"; do shown[$name]=$(mb "${kb[$name]}"); done
+  figures shown
+}
+declare -A growth_kb=()
+# shellcheck disable=SC2034 # read through a name reference in figures
+for name in "${programs[@]}"; do growth_kb[$name]=$((rss120[$name] - rss10[$name])); done
+mapfile -t v < <(figures launch_ms)
+row "launch to mapped window, ms (median of $launch_rounds)" "${v[@]}"
+mapfile -t v < <(mb_of rss10)
+row "RSS after $memory_at s, MB" "${v[@]}"
+mapfile -t v < <(mb_of dirty10)
+row "private dirty after $memory_at s, MB" "${v[@]}"
+mapfile -t v < <(mb_of rss120)
+row "RSS after $growth_at s, MB" "${v[@]}"
+mapfile -t v < <(figures growth_kb)
+line="| RSS growth $memory_at s to $growth_at s, kB | ${v[0]} | ${v[1]} | | ${v[2]} | |"
+((peer)) && line+=" ${v[3]} | |"
 echo "$line"
-row "CPU time over $((cpu_until - memory_at)) s idle, ms" "${cpu_ms[quelton]}" \
-  "${cpu_ms[floor]}" "${cpu_ms[clocks]:-}"
-row "context switches over $((cpu_until - memory_at)) s idle" "${switches[quelton]}" \
-  "${switches[floor]}" "${switches[clocks]:-}"
+mapfile -t v < <(figures cpu_ms)
+row "CPU time over $((cpu_until - memory_at)) s idle, ms" "${v[@]}"
+mapfile -t v < <(figures switches)
+row "context switches over $((cpu_until - memory_at)) s idle" "${v[@]}"
+mapfile -t v < <(figures waits)
+row "main thread's waits a second (strace, $strace_for s)" "${v[@]}"
+mapfile -t v < <(figures timer_wakes)
+row "main thread's timer wake-ups a second (strace)" "${v[@]}"
 
 echo
+echo "quelton with an alarm armed (twelve hours ahead) over the same idle window: CPU ${cpu_ms[armed]} ms ($(ratio "${cpu_ms[armed]}" "${cpu_ms[floor]}") of the floor's), context switches ${switches[armed]} ($(ratio "${switches[armed]}" "${switches[floor]}") of the floor's); under strace its main thread waits ${waits[armed]} times a second, ${timer_wakes[armed]} of them timer wake-ups"
+echo "launch ratio of quelton: $(ratio "${launch_ms[quelton]}" "${launch_ms[floor]}") of the bare floor's median, $(ratio "${launch_ms[quelton]}" "${launch_ms[menufloor]}") of the menu floor's median, $(ratio "$(min_of "${launches[quelton]}")" "$(min_of "${launches[menufloor]}")") of its fastest"
 echo "launches, ms: $(for n in "${programs[@]}"; do printf '%s: %s; ' "$n" "${launches[$n]% }"; done)"
 echo "per thread over the idle window (name CPU-ms switches; threads with none left out):"
-for name in "${programs[@]}"; do
+for name in "${programs[@]}" armed; do
   echo "  $name: $(awk '$2 > 0 || $3 > 0 { printf "%s %s %s; ", $1, $2, $3 }' "$XS_WORK/threads.$name")"
 done
 

@@ -10,11 +10,13 @@ class TTimelabel : public TLabel {
 public:
     explicit TTimelabel(QWidget* owner);
 
-    // After the design has set the label up: starts its 450 ms timer (not in design state).
+    // After the design has set the label up: starts its timer (not in design state), whose first
+    // tick comes 450 ms later and every later one just after the shown text changes.
     void Loaded() override;
 
 private:
     void TimerTick();
+    void AimAtNextChange();
 };
 
 } // namespace quelton

@@ -1,6 +1,8 @@
 // The reminder text: once loaded, its own timer flips its visibility while blinking is on.
 #include "app/blnklabel.h"
 
+#include "platform/base/Timer.h"
+
 namespace quelton {
 
 TBlinklabel::TBlinklabel(QWidget* owner) : TLabel(owner)
@@ -10,13 +12,22 @@ TBlinklabel::TBlinklabel(QWidget* owner) : TLabel(owner)
     update();
 }
 
-void TBlinklabel::Loaded()
+void TBlinklabel::SetBlink(bool blink)
 {
-    LoadedWithOwnTimer(FBlinkinterval, [this] { TimerTick(); });
+    FBlink = blink;
+    // A label that is not blinking does not wake the program.
+    if (TTimer* timer = OwnTimer())
+        timer->SetEnabled(blink);
 }
 
-// Tick: flip the label's own visibility flag. isVisible() would read false while the window
-// is minimised or not yet shown, and the label would then never be hidden again.
+void TBlinklabel::Loaded()
+{
+    LoadedWithOwnTimer(FBlinkinterval, [this] { TimerTick(); }, FBlink);
+}
+
+// Tick: flip the label's own visibility flag; a tick run by hand while Blink is off flips
+// nothing. isVisible() would read false while the window is minimised or not yet shown, and the
+// label would then never be hidden again.
 void TBlinklabel::TimerTick()
 {
     if (FBlink)

@@ -14,11 +14,13 @@ public:
     int Blinkinterval() const { return FBlinkinterval; }
     void SetBlinkinterval(int interval) { FBlinkinterval = interval; }
 
-    // While true, each tick flips the label's visibility; false freezes it as it is.
+    // While true, the timer runs and each tick flips the label's visibility, the first one a
+    // period after blinking was switched on; false stops it with the label left as it is.
     bool Blink() const { return FBlink; }
-    void SetBlink(bool blink) { FBlink = blink; }
+    void SetBlink(bool blink);
 
-    // After the design has set the label up: starts its timer (not in design state).
+    // After the design has set the label up: makes its timer (not in design state), running
+    // while Blink is true.
     void Loaded() override;
 
 private:

@@ -4,6 +4,7 @@
 #include "app/clock2.h"
 #include "app/mytime1.h"
 #include "platform/application/Application.h"
+#include "platform/application/DisplayConnection.h"
 #include "platform/application/SingleInstance.h"
 #include "platform/base/TextConversion.h"
 #include "platform/desktop/DisplayServerChoice.h"
@@ -16,6 +17,7 @@ int main(int argc, char* argv[])
 {
     // X11 where there is an X display, so the window keeps its place in a Wayland session too.
     quelton::applyDisplayPlatformChoice();
+    quelton::PrepareDisplayConnection();
     QApplication qtApplication(argc, argv);
     quelton::TApplication application;
     // One clock per folder: a start from the folder of a running clock shows that clock and

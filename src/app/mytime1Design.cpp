@@ -200,7 +200,9 @@ void TForm1::CreateComponents()
     Timer1->SetEnabled(false);
     Timer1->SetInterval(1000);
     Timer1->SetTag(0);
-    Timer1->SetAlignedToWholeSeconds(true); // ticks just after each whole second: rings on time
+    // Ticks just after each whole second, so it rings on time, in the same wake-up as the
+    // running time's tick.
+    Timer1->SetAlignedToWholeSeconds(true);
     Timer1->SetOnTimer([this] { Timer1Timer(); });
     Timer1State = std::make_unique<TimerAlarmState>(*Timer1);
     Schedule = std::make_unique<AlarmSchedule>(*Timer1State, TimeTextStyle);

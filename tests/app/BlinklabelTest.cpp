@@ -1,9 +1,11 @@
 // The reminder label: blinks by its own timer while Blink is on, freezes when it is off, and
-// keeps the period it was loaded with.
+// keeps the period it was loaded with; the timer runs only while it blinks.
 #include "app/blnklabel.h"
 
 #include "platform/base/Timer.h"
 
+#include <QProperty>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -114,6 +116,57 @@ TEST_F(BlinklabelTest, BlinksOnAShownWindowToo)
     EXPECT_FALSE(label->isVisible());
     tick();
     EXPECT_TRUE(label->isVisible());
+}
+
+TEST_F(BlinklabelTest, TheTimerRunsOnlyWhileBlinkIsOn)
+{
+    label->SetBlink(false);
+    label->Loaded();
+    ASSERT_NE(timer(), nullptr);
+    EXPECT_FALSE(timer()->IsRunning());
+
+    label->SetBlink(true);
+    EXPECT_TRUE(timer()->IsRunning());
+    label->SetBlink(false);
+    EXPECT_FALSE(timer()->IsRunning());
+}
+
+// Switching Blink on starts a full period, so the first flip comes one period later; switching
+// it on again while it blinks keeps the rhythm it has. Blink off leaves the label as it is.
+TEST_F(BlinklabelTest, SwitchingBlinkOnStartsAFreshPeriodAndOffLeavesTheLabelAsItIs)
+{
+    for (const bool shownWhenStopped : {true, false}) {
+        SCOPED_TRACE(shownWhenStopped ? "stopped while shown" : "stopped while hidden");
+        TBlinklabel blinking(&window);
+        blinking.SetBlink(false);
+        blinking.SetBlinkinterval(1000);
+        blinking.Loaded();
+        auto* own = blinking.findChild<TTimer*>();
+        ASSERT_NE(own, nullptr);
+        auto* inner = own->findChild<QTimer*>();
+        ASSERT_NE(inner, nullptr);
+
+        blinking.SetBlink(true);
+        ASSERT_TRUE(inner->isActive());
+        EXPECT_EQ(inner->interval(), 1000);
+
+        int restarts = 0;
+        const QPropertyNotifier notifier = inner->bindableActive().addNotifier([&] { ++restarts; });
+        const int timerId = inner->timerId();
+        blinking.SetBlink(true);
+        EXPECT_EQ(restarts, 0);
+        EXPECT_EQ(inner->timerId(), timerId);
+
+        blinking.setVisible(shownWhenStopped);
+        blinking.SetBlink(false);
+        EXPECT_FALSE(inner->isActive());
+        EXPECT_EQ(blinking.isHidden(), !shownWhenStopped);
+
+        // Turned on again after a change of Blinkinterval: the period loaded stays.
+        blinking.SetBlinkinterval(200);
+        blinking.SetBlink(true);
+        EXPECT_EQ(inner->interval(), 1000);
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The program's timer: a QTimer that only runs while enabled, with an interval and a handler,
 // and whose ticks go through the error boundary. Coarse by default; aligned, a precise
-// single-shot QTimer re-aimed at every tick just after the next whole second of the clock.
+// single-shot QTimer re-aimed at every tick just after the next whole second of the clock, whose
+// wake-up also ticks the thread's other aligned timers that are due by then.
 #include "platform/base/Timer.h"
 
 #include "core/AlignedTicks.h"
@@ -10,7 +11,23 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+#include <vector>
+
 namespace quelton {
+
+namespace {
+
+// The aligned timers living on this thread. Two timers aimed at the same second are started
+// at different moments, so their system timers expire apart by up to a millisecond and would
+// wake the thread twice; the one that fires first ticks the other.
+std::vector<TTimer*>& alignedTimersOfThisThread()
+{
+    thread_local std::vector<TTimer*> timers;
+    return timers;
+}
+
+} // namespace
 
 TTimer::TTimer(QObject* owner) : QObject(owner), m_timer(new QTimer(this))
 {
@@ -19,7 +36,11 @@ TTimer::TTimer(QObject* owner) : QObject(owner), m_timer(new QTimer(this))
     connect(m_timer, &QTimer::timeout, this, &TTimer::onSystemTimeout);
 }
 
-TTimer::~TTimer() = default;
+TTimer::~TTimer()
+{
+    if (m_aligned)
+        std::erase(alignedTimersOfThisThread(), this);
+}
 
 void TTimer::SetInterval(int msec)
 {
@@ -48,6 +69,10 @@ void TTimer::SetAlignedToWholeSeconds(bool aligned)
     if (aligned == m_aligned)
         return;
     m_aligned = aligned;
+    if (aligned)
+        alignedTimersOfThisThread().push_back(this);
+    else
+        std::erase(alignedTimersOfThisThread(), this);
     m_timer->stop();
     m_timer->setTimerType(aligned ? Qt::PreciseTimer : Qt::CoarseTimer);
     m_timer->setSingleShot(aligned);
@@ -75,13 +100,42 @@ bool TTimer::IsRunning() const
     return m_timer->isActive();
 }
 
+std::int64_t TTimer::NextBoundary() const
+{
+    return m_aligned && IsRunning() ? m_boundary : 0;
+}
+
 void TTimer::onSystemTimeout()
 {
     if (!m_aligned) {
         Trigger();
         return;
     }
-    const AlignedTimeout timeout = OnAlignedTimeout(ClockMsecs(), m_boundary, m_interval);
+    const std::int64_t now = ClockMsecs();
+    // Chosen before this timer's handler runs: it may stop, start or delete any of them.
+    std::vector<QPointer<TTimer>> dueWithIt;
+    for (TTimer* other : alignedTimersOfThisThread()) {
+        if (other != this && other->isDueAt(now))
+            dueWithIt.emplace_back(other);
+    }
+    onAlignedTimeout(now); // may delete this timer
+    for (const QPointer<TTimer>& other : dueWithIt) {
+        // One that ticked meanwhile (its own system timer fired during a nested loop) is aimed
+        // at a later boundary by now and is left alone.
+        if (other && other->isDueAt(now))
+            other->onAlignedTimeout(now);
+    }
+}
+
+// Running aligned, and the boundary its next tick follows has passed.
+bool TTimer::isDueAt(std::int64_t nowMsecs) const
+{
+    return m_aligned && m_timer->isActive() && m_boundary <= nowMsecs;
+}
+
+void TTimer::onAlignedTimeout(std::int64_t nowMsecs)
+{
+    const AlignedTimeout timeout = OnAlignedTimeout(nowMsecs, m_boundary, m_interval);
     // Aimed again before the handler runs, so a handler that stops the timer stops it for good.
     m_boundary = timeout.next.boundaryMsecs;
     m_timer->start(timeout.next.delayMsecs);

@@ -30,10 +30,18 @@ public:
 
     // Off (the default): a coarse system timer ticks at about the interval. On: a precise one
     // whose every tick is aimed a few milliseconds after the next whole multiple of the interval
-    // on the program's clock (after each whole second for a 1000 ms interval), re-read at every
-    // tick, so the ticks never drift and follow a clock that was set. Changing the mode of a running timer restarts it in the new mode.
+    // on the program's clock (after each whole second for a 1000 ms interval, each whole minute
+    // for 60000 ms), re-read at every tick, so the ticks never drift and follow a clock that was
+    // set. Changing the mode of a running timer restarts it in the new mode.
+    // The aligned timers of one thread share their wake-ups: when one fires, every other that has
+    // come due at the same boundary ticks with it, so timers aimed at the same second wake the
+    // thread once rather than a fraction of a millisecond apart.
     bool AlignedToWholeSeconds() const { return m_aligned; }
     void SetAlignedToWholeSeconds(bool aligned);
+
+    // The whole period of the clock (as ToClockMsecs counts it) that the next aligned tick
+    // follows; 0 while the timer does not run aligned.
+    std::int64_t NextBoundary() const;
 
     // Called in the GUI thread at about the interval while enabled, through the error boundary.
     void SetOnTimer(std::function<void()> handler);
@@ -46,6 +54,8 @@ public:
 
 private:
     void onSystemTimeout();
+    bool isDueAt(std::int64_t nowMsecs) const;
+    void onAlignedTimeout(std::int64_t nowMsecs);
     void update();
     void startSystemTimer();
 

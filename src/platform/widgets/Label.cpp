@@ -8,7 +8,9 @@
 #include "platform/style/FontConversion.h"
 #include "platform/widgets/ToggleLabelAccessible.h"
 
+#include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QLatin1Char>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
@@ -17,6 +19,37 @@
 #include <utility>
 
 namespace quelton {
+
+namespace {
+
+// The same length, and wherever the two differ both hold a digit.
+bool differsOnlyInDigits(const std::string& shown, const std::string& next)
+{
+    if (shown.size() != next.size())
+        return false;
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i] != next[i] && !(isDigit(shown[i]) && isDigit(next[i])))
+            return false;
+    }
+    return true;
+}
+
+// Tabular figures, as clock and interface fonts have them: every digit as wide as "0", also
+// side by side (no kerning between them), so swapping digits never changes a text's width.
+bool digitsShareOneWidth(const QFont& font)
+{
+    const QFontMetricsF metrics(font);
+    const qreal zero = metrics.horizontalAdvance(QStringLiteral("0"));
+    for (char digit = '1'; digit <= '9'; ++digit) {
+        if (metrics.horizontalAdvance(QString(QLatin1Char(digit))) != zero)
+            return false;
+    }
+    return metrics.horizontalAdvance(QStringLiteral("0123456789"))
+        == metrics.horizontalAdvance(QStringLiteral("0000000000"));
+}
+
+} // namespace
 
 TLabel::TLabel(QWidget* parent) : QLabel(parent)
 {
@@ -30,9 +63,16 @@ void TLabel::SetCaption(const std::string& caption)
 {
     if (caption == m_caption)
         return;
+    // The running time changes only its digits, once a second: the size it has still fits.
+    bool sameWidth = false;
+    if (m_autoSize && differsOnlyInDigits(m_caption, caption)) {
+        if (!m_digitsShareOneWidth)
+            m_digitsShareOneWidth = digitsShareOneWidth(font());
+        sameWidth = *m_digitsShareOneWidth;
+    }
     m_caption = caption;
     setText(toQString(caption));
-    if (m_autoSize)
+    if (m_autoSize && !sameWidth)
         adjustSize();
 }
 
@@ -47,6 +87,7 @@ void TLabel::SetFont(const FontDescription& font)
 {
     m_font = font;
     applyFont(*this, font);
+    m_digitsShareOneWidth.reset();
     if (m_autoSize)
         adjustSize();
 }
@@ -119,16 +160,16 @@ void TLabel::paintEvent(QPaintEvent* event)
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
-void TLabel::LoadedWithOwnTimer(int interval, std::function<void()> onTick)
+void TLabel::LoadedWithOwnTimer(int interval, std::function<void()> onTick, bool running)
 {
     TLabel::Loaded();
     if (IsDesigning() || m_ownTimer)
         return;
     m_ownTimer = new TTimer(this);
     m_ownTimer->setObjectName(QStringLiteral("timer"));
+    m_ownTimer->SetEnabled(running);
     m_ownTimer->SetInterval(interval);
     m_ownTimer->SetOnTimer(std::move(onTick));
-    m_ownTimer->SetEnabled(true);
 }
 
 } // namespace quelton

@@ -6,6 +6,7 @@
 #include <QLabel>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace quelton {
@@ -18,7 +19,8 @@ public:
     explicit TLabel(QWidget* parent = nullptr);
 
     // Setting the text it already has does nothing; another text is shown and, with AutoSize,
-    // the label resizes to it.
+    // the label resizes to it. A text that differs from the shown one only in its digits, in a
+    // font whose digits all take one width, is as wide as the shown one and is not measured.
     std::string Caption() const { return m_caption; }
     void SetCaption(const std::string& caption);
 
@@ -50,10 +52,12 @@ public:
     void SetDesigning(bool designing) { m_designing = designing; }
 
 protected:
-    // The Loaded of a label that drives itself: outside design state, starts a timer owned by
-    // the label (object name "timer") that runs onTick at the given period. A label loaded
-    // again keeps the timer it has and starts no second one.
-    void LoadedWithOwnTimer(int interval, std::function<void()> onTick);
+    // The Loaded of a label that drives itself: outside design state, makes a timer owned by
+    // the label (object name "timer") that runs onTick at the given period, started unless
+    // `running` is false. A label loaded again keeps the timer it has and makes no second one.
+    void LoadedWithOwnTimer(int interval, std::function<void()> onTick, bool running = true);
+    // That timer; null before loading and in design state.
+    TTimer* OwnTimer() const { return m_ownTimer; }
 
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -68,6 +72,8 @@ private:
     bool m_leftPressed = false;
     bool m_keyboardToggle = false;
     TTimer* m_ownTimer = nullptr; // owned by the label as its child
+    // Whether the font's digits all take one width; learnt at the first change of digits only.
+    std::optional<bool> m_digitsShareOneWidth;
 };
 
 } // namespace quelton

@@ -1,10 +1,11 @@
 // The timer only takes a system timer when it can tick, never restarts on a repeated setting,
 // reports a failing tick without stopping, and in its aligned mode ticks just after whole
-// seconds of the wall clock.
+// seconds of the wall clock, sharing one wake-up with the other aligned timers due then.
 #include "core/AlignedTicks.h"
 #include "core/Errors.h"
 #include "platform/application/Application.h"
 #include "platform/base/Timer.h"
+#include "support/FakeClock.h"
 #include "support/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -34,6 +36,18 @@ QTimer& systemTimer(TTimer& timer)
     auto* inner = timer.findChild<QTimer*>();
     EXPECT_NE(inner, nullptr);
     return *inner;
+}
+
+// Fires the timer's system timer as the event loop would when it expires.
+void expire(TTimer& timer)
+{
+    ASSERT_TRUE(QMetaObject::invokeMethod(&systemTimer(timer), "timeout"));
+}
+
+// Clock milliseconds at a time of the fake clock's day.
+std::int64_t clockAt(int hour, int minute, int second, int msec = 0)
+{
+    return ToClockMsecs(EncodeDate(2026, 12, 18) + EncodeTime(hour, minute, second, msec));
 }
 
 struct Mode {
@@ -294,6 +308,118 @@ TEST(TTimer, AlignedTicksOfTheRealTimerLandJustAfterWholeSeconds)
     }
     RecordProperty("msecs_after_whole_second", figures.str());
     std::cout << "aligned ticks, ms after the whole second: " << figures.str() << std::endl;
+}
+
+
+// Two aligned timers as the clock has them: one each second (the alarm's check) and one each
+// minute (a time display without seconds), counting their ticks, on the fake clock.
+class AlignedPairTest : public ::testing::Test {
+protected:
+    AlignedPairTest()
+    {
+        clock->setTimeOfDay(12, 0, 59, 400);
+        for (int i = 0; i < 2; ++i) {
+            timers[i].SetAlignedToWholeSeconds(true);
+            timers[i].SetInterval(i == 0 ? 1000 : 60000);
+            timers[i].SetOnTimer([this, i] { ++ticks[i]; });
+        }
+    }
+    TTimer& seconds() { return timers[0]; }
+    TTimer& minutes() { return timers[1]; }
+
+    testing::ScopedFakeClock clock;
+    TTimer timers[2];
+    int ticks[2] = {0, 0};
+};
+
+TEST_F(AlignedPairTest, BothAimAtTheSameWholeMinute)
+{
+    EXPECT_EQ(seconds().NextBoundary(), clockAt(12, 1, 0));
+    EXPECT_EQ(minutes().NextBoundary(), clockAt(12, 1, 0));
+}
+
+TEST_F(AlignedPairTest, WhicheverFiresFirstTicksTheOtherDueAtTheSameBoundary)
+{
+    for (int first = 0; first < 2; ++first) {
+        SCOPED_TRACE(first == 0 ? "the seconds timer fires first" : "the minutes timer fires first");
+        clock->setTimeOfDay(12, 0, 59, 400);
+        for (TTimer& timer : timers) {
+            timer.SetEnabled(false);
+            timer.SetEnabled(true);
+        }
+        ticks[0] = ticks[1] = 0;
+
+        clock->setTimeOfDay(12, 1, 0, 5);
+        expire(timers[first]);
+        EXPECT_EQ(ticks[0], 1);
+        EXPECT_EQ(ticks[1], 1);
+        EXPECT_EQ(seconds().NextBoundary(), clockAt(12, 1, 1));
+        EXPECT_EQ(minutes().NextBoundary(), clockAt(12, 2, 0));
+        // The other's own system timer is aimed at the next minute, not about to wake the
+        // thread a moment later for the minute just ticked.
+        EXPECT_GT(systemTimer(minutes()).remainingTime(), 30000);
+        EXPECT_GT(systemTimer(seconds()).remainingTime(), 0);
+    }
+}
+
+TEST_F(AlignedPairTest, OneNotYetDueIsLeftAlone)
+{
+    clock->setTimeOfDay(12, 1, 0, 5);
+    expire(seconds());
+    ASSERT_EQ(ticks[1], 1);
+
+    clock->setTimeOfDay(12, 1, 1, 5);
+    expire(seconds());
+    EXPECT_EQ(ticks[0], 2);
+    EXPECT_EQ(ticks[1], 1); // still the one tick of 12:01:00
+    EXPECT_EQ(minutes().NextBoundary(), clockAt(12, 2, 0));
+}
+
+TEST_F(AlignedPairTest, OnlyRunningAlignedTimersAreTickedWithAnother)
+{
+    struct Case {
+        const char* name;
+        void (*change)(TTimer&);
+    };
+    const Case cases[] = {
+        {"disabled", [](TTimer& t) { t.SetEnabled(false); }},
+        {"coarse", [](TTimer& t) { t.SetAlignedToWholeSeconds(false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clock->setTimeOfDay(12, 0, 59, 400);
+        minutes().SetAlignedToWholeSeconds(true);
+        minutes().SetEnabled(true);
+        seconds().SetEnabled(false);
+        seconds().SetEnabled(true);
+        ticks[0] = ticks[1] = 0;
+        c.change(minutes());
+        EXPECT_EQ(minutes().NextBoundary(), 0);
+
+        clock->setTimeOfDay(12, 1, 0, 5);
+        expire(seconds());
+        EXPECT_EQ(ticks[0], 1);
+        EXPECT_EQ(ticks[1], 0);
+    }
+}
+
+TEST_F(AlignedPairTest, AHandlerThatDeletesTheOtherTimerEndsTheWakeUpSafely)
+{
+    auto doomed = std::make_unique<TTimer>();
+    doomed->SetAlignedToWholeSeconds(true);
+    int doomedTicks = 0;
+    doomed->SetOnTimer([&] { ++doomedTicks; });
+    seconds().SetOnTimer([&] {
+        ++ticks[0];
+        doomed.reset();
+    });
+
+    clock->setTimeOfDay(12, 1, 0, 5);
+    expire(seconds());
+    EXPECT_EQ(ticks[0], 1);
+    EXPECT_EQ(ticks[1], 1);
+    EXPECT_EQ(doomed, nullptr);
+    EXPECT_EQ(doomedTicks, 0);
 }
 
 } // namespace
