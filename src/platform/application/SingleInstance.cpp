@@ -8,21 +8,72 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QWidget>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <utility>
 
 namespace quelton {
 
+namespace {
+
+// Where the sockets live: the user's own runtime folder, which no one else may enter, or else
+// the temporary folder (the socket itself is then open to its owner alone).
+std::string SocketFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
+        return toBytes(runtime);
+    return toBytes(QDir::tempPath());
+}
+
+// The socket's address; none when the path is too long for one.
+std::optional<sockaddr_un> AddressOf(const std::string& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof(address.sun_path))
+        return std::nullopt;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return address;
+}
+
+UniqueFd NewSocket()
+{
+    return UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+}
+
+// A plain Unix socket rather than Qt's local socket: it needs no network library loaded at start.
+bool Reach(const std::string& path)
+{
+    const std::optional<sockaddr_un> address = AddressOf(path);
+    UniqueFd socket = NewSocket();
+    if (!address || !socket)
+        return false;
+    int connected = 0;
+    do {
+        connected = ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address));
+    } while (connected != 0 && errno == EINTR);
+    // A clock's listener takes a caller into its queue at once; a full queue is tried again.
+    return connected == 0;
+}
+
+} // namespace
+
 SingleInstance::SingleInstance(const std::string& folder)
-    : m_socketName(SocketName(folder))
+    : m_socketPath(SocketFolder() + "/" + toBytes(SocketName(folder)))
 {
     // The folder itself is locked, not a file in it: nothing is created in the user's folder,
     // and there is no stale lock file to judge after a crash.
@@ -39,25 +90,55 @@ SingleInstance::SingleInstance(const std::string& folder)
     }
     m_folderLock = std::move(fd);
 
+    Listen();
+}
+
+void SingleInstance::Listen()
+{
     // Holding the lock, this clock owns the name: a socket left by a clock that was killed is
     // removed first.
-    m_server = new QLocalServer(this);
-    // Only this user's own starts may ask this clock to show itself.
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    QLocalServer::removeServer(m_socketName);
-    if (!m_server->listen(m_socketName))
+    const std::optional<sockaddr_un> address = AddressOf(m_socketPath);
+    UniqueFd listener = NewSocket();
+    if (!address || !listener)
         return;
-    connect(m_server, &QLocalServer::newConnection, this, guarded([this] {
-                while (QLocalSocket* caller = m_server->nextPendingConnection())
-                    caller->deleteLater();
-                ShowThisClock();
-            }));
+    ::unlink(m_socketPath.c_str());
+    if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0)
+        return;
+    // Only this user's own starts may ask this clock to show itself.
+    if (::chmod(m_socketPath.c_str(), S_IRUSR | S_IWUSR) != 0 || ::listen(listener.get(), 8) != 0) {
+        ::unlink(m_socketPath.c_str());
+        return;
+    }
+    m_listener = std::move(listener);
+    m_callers = new QSocketNotifier(m_listener.get(), QSocketNotifier::Read, this);
+    connect(m_callers, &QSocketNotifier::activated, this, guarded([this] { AnswerCallers(); }));
 }
 
 SingleInstance::~SingleInstance()
 {
-    if (m_server)
-        m_server->close();
+    if (m_listener) {
+        delete m_callers;
+        m_listener.reset();
+        ::unlink(m_socketPath.c_str());
+    }
+}
+
+void SingleInstance::AnswerCallers()
+{
+    // Each caller only rings: it is let go at once.
+    bool called = false;
+    while (true) {
+        const int caller = ::accept4(m_listener.get(), nullptr, nullptr, SOCK_CLOEXEC);
+        if (caller < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        ::close(caller);
+        called = true;
+    }
+    if (called)
+        ShowThisClock();
 }
 
 QString SingleInstance::SocketName(const std::string& folder)
@@ -74,12 +155,8 @@ bool SingleInstance::AskRunningClockToShow(std::chrono::milliseconds timeout) co
     // The clock that holds the folder may still be starting up: try again until it listens.
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     do {
-        QLocalSocket socket;
-        socket.connectToServer(m_socketName);
-        if (socket.waitForConnected(static_cast<int>(timeout.count()))) {
-            socket.disconnectFromServer();
+        if (Reach(m_socketPath))
             return true;
-        }
         QThread::msleep(20);
     } while (std::chrono::steady_clock::now() < deadline);
     return false;

@@ -5,11 +5,12 @@
 #include "core/UniqueFd.h"
 
 #include <QObject>
+#include <QString>
 
 #include <chrono>
 #include <string>
 
-class QLocalServer;
+class QSocketNotifier;
 
 namespace quelton {
 
@@ -34,12 +35,15 @@ public:
     static QString SocketName(const std::string& folder);
 
 private:
+    void Listen();
+    void AnswerCallers();
     void ShowThisClock();
 
     UniqueFd m_folderLock;
     bool m_heldElsewhere = false;
-    QString m_socketName;
-    QLocalServer* m_server = nullptr; // a child, while this clock holds the folder
+    std::string m_socketPath;
+    UniqueFd m_listener;                    // while this clock holds the folder and listens
+    QSocketNotifier* m_callers = nullptr;   // a child, over m_listener
 };
 
 } // namespace quelton
