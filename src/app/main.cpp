@@ -17,14 +17,14 @@ int main(int argc, char* argv[])
 {
     // X11 where there is an X display, so the window keeps its place in a Wayland session too.
     quelton::applyDisplayPlatformChoice();
-    quelton::PrepareDisplayConnection();
+    quelton::prepareDisplayConnection();
     QApplication qtApplication(argc, argv);
     quelton::TApplication application;
     // One clock per folder: a start from the folder of a running clock shows that clock and
     // ends before it reads, writes or asks anything.
     const quelton::SingleInstance instance(quelton::toBytes(QCoreApplication::applicationDirPath()));
-    if (instance.AnotherClockHolds()) {
-        instance.AskRunningClockToShow(std::chrono::seconds(3));
+    if (instance.anotherClockHolds()) {
+        instance.askRunningClockToShow(std::chrono::seconds(3));
         return 0;
     }
     try {

@@ -73,7 +73,7 @@ protected:
         ASSERT_EQ(error, "");
         // The program names no platform: it chooses from what the session offers.
         ProgramPlatform.clear();
-        ProgramEnvironment = {std::string("WAYLAND_DISPLAY=") + WestonSession::SocketName,
+        ProgramEnvironment = {std::string("WAYLAND_DISPLAY=") + WestonSession::socketName,
                               "XDG_SESSION_TYPE=wayland"};
         if (xwayland)
             ProgramEnvironment.push_back("DISPLAY=" + Weston->xDisplay());

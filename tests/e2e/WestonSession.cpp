@@ -20,7 +20,7 @@ std::string WestonSession::start(const std::filesystem::path& runtimeFolder,
     m_log = logFolder / "weston.log";
     ChildOptions weston;
     weston.args = {QUELTON_WESTON, "--backend=headless-backend.so", "--no-config",
-                   std::string("--socket=") + SocketName, "--width=1024", "--height=768",
+                   std::string("--socket=") + socketName, "--width=1024", "--height=768",
                    "--idle-time=0", "--log=" + m_log.string()};
     if (xwayland)
         weston.args.emplace_back("--xwayland");
@@ -30,7 +30,7 @@ std::string WestonSession::start(const std::filesystem::path& runtimeFolder,
     if (std::string error = m_weston.start(weston); !error.empty())
         return "weston did not start: " + error;
 
-    const std::filesystem::path socket = runtimeFolder / SocketName;
+    const std::filesystem::path socket = runtimeFolder / socketName;
     const std::regex listening("xserver listening on display (:[0-9]+)");
     const bool ready = waitUntil(StartTimeout, [&] {
         if (!m_weston.running())

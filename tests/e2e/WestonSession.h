@@ -22,7 +22,7 @@ public:
                       const std::filesystem::path& logFolder, bool xwayland);
 
     // WAYLAND_DISPLAY for the compositor's clients (a name in the runtime folder).
-    static constexpr const char* SocketName = "quelton-wayland";
+    static constexpr const char* socketName = "quelton-wayland";
     // Xwayland's display (":3"), once started with it.
     const std::string& xDisplay() const { return m_xDisplay; }
     std::string log() const;

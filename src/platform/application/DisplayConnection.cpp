@@ -6,7 +6,7 @@
 
 namespace quelton {
 
-void PrepareDisplayConnection()
+void prepareDisplayConnection()
 {
     // Read by Qt's xcb platform when it connects; any value switches shared memory off.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))

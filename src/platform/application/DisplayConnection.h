@@ -8,6 +8,6 @@ namespace quelton {
 // trip to the X server before it paints again where it last painted (the running time, once a
 // second), which wakes the program's X reader thread and its GUI thread again for every second
 // shown. A choice of the user's own in the environment stands.
-void PrepareDisplayConnection();
+void prepareDisplayConnection();
 
 } // namespace quelton

@@ -31,7 +31,7 @@ namespace {
 
 // Where the sockets live: the user's own runtime folder, which no one else may enter, or else
 // the temporary folder (the socket itself is then open to its owner alone).
-std::string SocketFolder()
+std::string socketFolder()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
@@ -40,7 +40,7 @@ std::string SocketFolder()
 }
 
 // The socket's address; none when the path is too long for one.
-std::optional<sockaddr_un> AddressOf(const std::string& path)
+std::optional<sockaddr_un> addressOf(const std::string& path)
 {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -50,16 +50,16 @@ std::optional<sockaddr_un> AddressOf(const std::string& path)
     return address;
 }
 
-UniqueFd NewSocket()
+UniqueFd newSocket()
 {
     return UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
 }
 
 // A plain Unix socket rather than Qt's local socket: it needs no network library loaded at start.
-bool Reach(const std::string& path)
+bool reach(const std::string& path)
 {
-    const std::optional<sockaddr_un> address = AddressOf(path);
-    UniqueFd socket = NewSocket();
+    const std::optional<sockaddr_un> address = addressOf(path);
+    UniqueFd socket = newSocket();
     if (!address || !socket)
         return false;
     int connected = 0;
@@ -73,7 +73,7 @@ bool Reach(const std::string& path)
 } // namespace
 
 SingleInstance::SingleInstance(const std::string& folder)
-    : m_socketPath(SocketFolder() + "/" + toBytes(SocketName(folder)))
+    : m_socketPath(socketFolder() + "/" + toBytes(socketName(folder)))
 {
     // The folder itself is locked, not a file in it: nothing is created in the user's folder,
     // and there is no stale lock file to judge after a crash.
@@ -90,15 +90,15 @@ SingleInstance::SingleInstance(const std::string& folder)
     }
     m_folderLock = std::move(fd);
 
-    Listen();
+    startListening();
 }
 
-void SingleInstance::Listen()
+void SingleInstance::startListening()
 {
     // Holding the lock, this clock owns the name: a socket left by a clock that was killed is
     // removed first.
-    const std::optional<sockaddr_un> address = AddressOf(m_socketPath);
-    UniqueFd listener = NewSocket();
+    const std::optional<sockaddr_un> address = addressOf(m_socketPath);
+    UniqueFd listener = newSocket();
     if (!address || !listener)
         return;
     ::unlink(m_socketPath.c_str());
@@ -111,7 +111,7 @@ void SingleInstance::Listen()
     }
     m_listener = std::move(listener);
     m_callers = new QSocketNotifier(m_listener.get(), QSocketNotifier::Read, this);
-    connect(m_callers, &QSocketNotifier::activated, this, guarded([this] { AnswerCallers(); }));
+    connect(m_callers, &QSocketNotifier::activated, this, guarded([this] { answerCallers(); }));
 }
 
 SingleInstance::~SingleInstance()
@@ -123,7 +123,7 @@ SingleInstance::~SingleInstance()
     }
 }
 
-void SingleInstance::AnswerCallers()
+void SingleInstance::answerCallers()
 {
     // Each caller only rings: it is let go at once.
     bool called = false;
@@ -138,10 +138,10 @@ void SingleInstance::AnswerCallers()
         called = true;
     }
     if (called)
-        ShowThisClock();
+        showThisClock();
 }
 
-QString SingleInstance::SocketName(const std::string& folder)
+QString SingleInstance::socketName(const std::string& folder)
 {
     const QFileInfo info(toQString(folder.empty() ? std::string(".") : folder));
     const QString canonical = info.canonicalFilePath().isEmpty() ? info.absoluteFilePath()
@@ -150,19 +150,19 @@ QString SingleInstance::SocketName(const std::string& folder)
     return QStringLiteral("quelton-") + QString::fromLatin1(hash.toHex().left(24));
 }
 
-bool SingleInstance::AskRunningClockToShow(std::chrono::milliseconds timeout) const
+bool SingleInstance::askRunningClockToShow(std::chrono::milliseconds timeout) const
 {
     // The clock that holds the folder may still be starting up: try again until it listens.
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     do {
-        if (Reach(m_socketPath))
+        if (reach(m_socketPath))
             return true;
         QThread::msleep(20);
     } while (std::chrono::steady_clock::now() < deadline);
     return false;
 }
 
-void SingleInstance::ShowThisClock()
+void SingleInstance::showThisClock()
 {
     // Restored if minimised, then raised. While the start-up still asks its questions the window
     // is not shown yet: the question comes to the front instead.

@@ -26,18 +26,18 @@ public:
     ~SingleInstance() override;
 
     // Whether another running clock holds the folder.
-    bool AnotherClockHolds() const { return m_heldElsewhere; }
+    bool anotherClockHolds() const { return m_heldElsewhere; }
     // Asks the clock that holds the folder to show itself; false when it could not be reached
     // within the time.
-    bool AskRunningClockToShow(std::chrono::milliseconds timeout) const;
+    bool askRunningClockToShow(std::chrono::milliseconds timeout) const;
 
     // The socket's name for a folder: the same for every spelling of the same folder.
-    static QString SocketName(const std::string& folder);
+    static QString socketName(const std::string& folder);
 
 private:
-    void Listen();
-    void AnswerCallers();
-    void ShowThisClock();
+    void startListening();
+    void answerCallers();
+    void showThisClock();
 
     UniqueFd m_folderLock;
     bool m_heldElsewhere = false;

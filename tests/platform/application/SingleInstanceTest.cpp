@@ -33,20 +33,20 @@ TEST(SingleInstance, TheFirstClaimHoldsTheFolderUnderEverySpellingUntilItGoes)
     const std::string clock = (folder / "clock").string();
     {
         const SingleInstance first(clock + "/");
-        EXPECT_FALSE(first.AnotherClockHolds());
+        EXPECT_FALSE(first.anotherClockHolds());
         for (const std::string& spelling :
              {clock + "/", clock, (folder / "link").string() + "/", folder.withSeparator() + "./clock/"}) {
             SCOPED_TRACE(spelling);
             const SingleInstance later(spelling);
-            EXPECT_TRUE(later.AnotherClockHolds());
-            EXPECT_EQ(SingleInstance::SocketName(spelling), SingleInstance::SocketName(clock + "/"));
+            EXPECT_TRUE(later.anotherClockHolds());
+            EXPECT_EQ(SingleInstance::socketName(spelling), SingleInstance::socketName(clock + "/"));
         }
         const SingleInstance elsewhere((folder / "other").string() + "/");
-        EXPECT_FALSE(elsewhere.AnotherClockHolds());
-        EXPECT_NE(SingleInstance::SocketName((folder / "other").string()), SingleInstance::SocketName(clock));
+        EXPECT_FALSE(elsewhere.anotherClockHolds());
+        EXPECT_NE(SingleInstance::socketName((folder / "other").string()), SingleInstance::socketName(clock));
     }
     const SingleInstance next(clock + "/");
-    EXPECT_FALSE(next.AnotherClockHolds()) << "the folder is free once its clock has gone";
+    EXPECT_FALSE(next.anotherClockHolds()) << "the folder is free once its clock has gone";
 }
 
 TEST(SingleInstance, AFolderThatCannotBeLockedRunsEveryClockUnclaimed)
@@ -55,8 +55,8 @@ TEST(SingleInstance, AFolderThatCannotBeLockedRunsEveryClockUnclaimed)
     const std::string missing = (folder / "missing").string() + "/";
     const SingleInstance first(missing);
     const SingleInstance second(missing);
-    EXPECT_FALSE(first.AnotherClockHolds());
-    EXPECT_FALSE(second.AnotherClockHolds());
+    EXPECT_FALSE(first.anotherClockHolds());
+    EXPECT_FALSE(second.anotherClockHolds());
 }
 
 TEST(SingleInstance, ALaterStartReachesTheHolderWhichRestoresItsMinimisedWindow)
@@ -71,8 +71,8 @@ TEST(SingleInstance, ALaterStartReachesTheHolderWhichRestoresItsMinimisedWindow)
 
     const SingleInstance holder(folder.withSeparator());
     const SingleInstance later(folder.withSeparator());
-    ASSERT_TRUE(later.AnotherClockHolds());
-    EXPECT_TRUE(later.AskRunningClockToShow(ReachTimeout));
+    ASSERT_TRUE(later.anotherClockHolds());
+    EXPECT_TRUE(later.askRunningClockToShow(ReachTimeout));
 
     EXPECT_TRUE(runUntil([&] { return !app.IsMinimized(); }, 5000)) << "the window stays minimised";
     EXPECT_TRUE(form->isVisible());
@@ -88,7 +88,7 @@ TEST(SingleInstance, AKilledHolderLeavesTheFolderFreeForTheNextClock)
     ASSERT_GE(holder, 0);
     if (holder == 0) {
         const SingleInstance claimed(folder.withSeparator());
-        const char held = claimed.AnotherClockHolds() ? 'n' : 'y';
+        const char held = claimed.anotherClockHolds() ? 'n' : 'y';
         [[maybe_unused]] const ssize_t told = ::write(ready[1], &held, 1);
         for (;;)
             ::pause();
@@ -101,17 +101,17 @@ TEST(SingleInstance, AKilledHolderLeavesTheFolderFreeForTheNextClock)
 
     {
         const SingleInstance whileAlive(folder.withSeparator());
-        EXPECT_TRUE(whileAlive.AnotherClockHolds());
+        EXPECT_TRUE(whileAlive.anotherClockHolds());
     }
     ASSERT_EQ(::kill(holder, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(holder, &status, 0), holder);
 
     const SingleInstance next(folder.withSeparator());
-    EXPECT_FALSE(next.AnotherClockHolds());
+    EXPECT_FALSE(next.anotherClockHolds());
     const SingleInstance later(folder.withSeparator());
-    ASSERT_TRUE(later.AnotherClockHolds());
-    EXPECT_TRUE(later.AskRunningClockToShow(ReachTimeout)) << "the next clock listens in its place";
+    ASSERT_TRUE(later.anotherClockHolds());
+    EXPECT_TRUE(later.askRunningClockToShow(ReachTimeout)) << "the next clock listens in its place";
 }
 
 } // namespace
