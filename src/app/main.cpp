@@ -7,7 +7,6 @@
 #include "platform/application/DisplayConnection.h"
 #include "platform/application/SingleInstance.h"
 #include "platform/base/TextConversion.h"
-#include "platform/desktop/DisplayServerChoice.h"
 
 #include <QApplication>
 
@@ -16,7 +15,6 @@
 int main(int argc, char* argv[])
 {
     // X11 where there is an X display, so the window keeps its place in a Wayland session too.
-    quelton::applyDisplayPlatformChoice();
     quelton::prepareDisplayConnection();
     QApplication qtApplication(argc, argv);
     quelton::TApplication application;

@@ -1,5 +1,5 @@
 // The platform plugin chosen from the session's environment when the user has chosen none.
-#include "platform/desktop/DisplayServerChoice.h"
+#include "platform/application/DisplayConnection.h"
 
 #include <gtest/gtest.h>
 
