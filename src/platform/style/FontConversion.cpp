@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
 
 namespace quelton {
 
@@ -88,25 +89,35 @@ QString withoutFoundry(const QString& entry)
     return entry.left(tag);
 }
 
-// QFontDatabase::hasFamily, remembered per name until the font database changes: every label
-// of a window asks for the same few names, and each question costs fontconfig a full pass over
-// its substitution rules.
-bool isKnownToFontDatabase(const QString& name)
+// Answers about the font database, kept until it changes: every control of a window asks about
+// the same few names, and each listing or question costs a pass over the whole database or over
+// fontconfig's substitution rules.
+struct FontDatabaseAnswers {
+    std::optional<QStringList> installed;
+    QHash<QString, bool> known;
+};
+
+FontDatabaseAnswers& fontDatabaseAnswers()
 {
-    static QHash<QString, bool> answers;
+    static FontDatabaseAnswers answers;
     static QPointer<QGuiApplication> watchedApplication;
     if (watchedApplication != qGuiApp) {
-        answers.clear();
+        answers = {};
         watchedApplication = qGuiApp;
         if (qGuiApp != nullptr)
-            QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp, [] { answers.clear(); });
+            QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, qGuiApp, [] { answers = {}; });
     }
-    const auto known = answers.constFind(name);
-    if (known != answers.constEnd())
-        return known.value();
-    const bool answer = QFontDatabase::hasFamily(name);
-    answers.insert(name, answer);
-    return answer;
+    return answers;
+}
+
+// QFontDatabase::hasFamily, remembered per name.
+bool isKnownToFontDatabase(const QString& name)
+{
+    QHash<QString, bool>& known = fontDatabaseAnswers().known;
+    const auto answer = known.constFind(name);
+    if (answer != known.constEnd())
+        return answer.value();
+    return *known.insert(name, QFontDatabase::hasFamily(name));
 }
 
 } // namespace
@@ -128,9 +139,13 @@ QStringList familiesWithoutFoundries(const QStringList& listing)
 
 QStringList installedFamilies()
 {
-    QStringList listing = QFontDatabase::families();
-    listing.removeIf([](const QString& family) { return QFontDatabase::isPrivateFamily(family); });
-    return familiesWithoutFoundries(listing);
+    std::optional<QStringList>& installed = fontDatabaseAnswers().installed;
+    if (!installed) {
+        QStringList listing = QFontDatabase::families();
+        listing.removeIf([](const QString& family) { return QFontDatabase::isPrivateFamily(family); });
+        installed = familiesWithoutFoundries(listing);
+    }
+    return *installed;
 }
 
 QString installedFamilyFor(const std::string& storedName)
@@ -178,7 +193,10 @@ QString designFontStandIn(const QStringList& installed, const QString& systemSan
 
 QString designFontStandIn()
 {
-    return designFontStandIn(installedFamilies(), systemSansSerifFamily());
+    // The system's sans-serif only when neither stand-in is installed: learning its family
+    // resolves a font of its own.
+    const QString standIn = designFontStandIn(installedFamilies(), QString());
+    return standIn.isEmpty() ? systemSansSerifFamily() : standIn;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "core/Errors.h"
 #include "platform/base/ErrorBoundary.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/widgets/Label.h"
 #include "platform/windowsystem/WindowSystemSync.h"
 #include "platform/windowsystem/X11Window.h"
 
@@ -14,6 +15,7 @@
 #include <QEventLoop>
 #include <QRect>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QWindow>
 
 #include <functional>
@@ -70,8 +72,15 @@ TForm::~TForm() = default;
 
 void TForm::Construct()
 {
-    CreateComponents();
-    runHandler(OnCreate);
+    {
+        // Cleared however the building ends, so that a form whose design throws still sizes
+        // its labels as they change from then on.
+        const QScopedValueRollback building(m_beingBuilt, true);
+        CreateComponents();
+        runHandler(OnCreate);
+    }
+    for (TLabel* label : findChildren<TLabel*>())
+        label->FitWaitingSize();
     if (m_designVisible)
         show();
 }

@@ -23,7 +23,8 @@ public:
     ~TForm() override;
 
     // Builds the design (CreateComponents), runs OnCreate through the error boundary (an error
-    // is reported and construction goes on), and shows the form if its design says visible.
+    // is reported and construction goes on), sizes its autosized labels to the texts they then
+    // hold, and shows the form if its design says visible.
     void Construct();
 
     // Event handlers, set by the form's design; each runs through the error boundary.
@@ -60,6 +61,11 @@ public:
 
     // Whether the form is shown at the end of Construct.
     void SetDesignVisible(bool visible) { m_designVisible = visible; }
+
+    // True from the start of Construct until its design and OnCreate have run. Its labels
+    // measure their texts once, when it is built, rather than at every font and caption the
+    // design and OnCreate set on the way.
+    bool IsBeingBuilt() const { return m_beingBuilt; }
 
     // The buttons of the caption bar: any of Qt::WindowSystemMenuHint, WindowMinimizeButtonHint,
     // WindowMaximizeButtonHint and WindowCloseButtonHint; none for a bare caption bar. The frame
@@ -98,6 +104,7 @@ private:
     // Keeps the bounds and the state in step with the window system.
     std::unique_ptr<WindowSystemSync> m_windowSystem;
     bool m_designVisible = true;
+    bool m_beingBuilt = false;
     int m_modalResult = mrNone;
     bool m_inModalLoop = false;
     QEventLoop* m_modalLoop = nullptr;

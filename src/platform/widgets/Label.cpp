@@ -6,6 +6,7 @@
 #include "platform/base/TextConversion.h"
 #include "platform/base/Timer.h"
 #include "platform/style/FontConversion.h"
+#include "platform/widgets/Form.h"
 #include "platform/widgets/ToggleLabelAccessible.h"
 
 #include <QFontMetricsF>
@@ -73,14 +74,19 @@ void TLabel::SetCaption(const std::string& caption)
     m_caption = caption;
     setText(toQString(caption));
     if (m_autoSize && !sameWidth)
-        adjustSize();
+        FitToText();
 }
 
 void TLabel::SetAutoSize(bool autoSize)
 {
     m_autoSize = autoSize;
-    if (autoSize)
+    if (autoSize) {
+        FitToText();
+    } else if (m_sizeWaits) {
+        // The size it would have had until now stays, as if it had been measured all along.
+        m_sizeWaits = false;
         adjustSize();
+    }
 }
 
 void TLabel::SetFont(const FontDescription& font)
@@ -89,7 +95,33 @@ void TLabel::SetFont(const FontDescription& font)
     applyFont(*this, font);
     m_digitsShareOneWidth.reset();
     if (m_autoSize)
-        adjustSize();
+        FitToText();
+}
+
+void TLabel::FitToText()
+{
+    // Each face a text is first measured in costs its font files and tables; the design's
+    // fonts that the form's OnCreate replaces would never be drawn at all.
+    const auto* form = qobject_cast<const TForm*>(window());
+    if (form && form->IsBeingBuilt() && !isVisible()) {
+        m_sizeWaits = true;
+        return;
+    }
+    m_sizeWaits = false;
+    adjustSize();
+}
+
+void TLabel::FitWaitingSize()
+{
+    if (m_sizeWaits && !isHidden())
+        FitToText();
+}
+
+void TLabel::showEvent(QShowEvent* event)
+{
+    if (m_sizeWaits)
+        FitToText();
+    QLabel::showEvent(event);
 }
 
 void TLabel::SetBackgroundColor(TColor color)

@@ -47,6 +47,12 @@ public:
     // Called once after the design has set the label's properties (not for labels made by code).
     virtual void Loaded() {}
 
+    // While the label's form is being built, an autosized label is not measured at each font
+    // and caption: only the texts it holds when the form is built count, and a label hidden
+    // then is measured when it is first shown. The form calls this once it is built: a shown
+    // label that waits takes the size of its text now.
+    void FitWaitingSize();
+
     // True while hosted by a form designer rather than running in the program.
     bool IsDesigning() const { return m_designing; }
     void SetDesigning(bool designing) { m_designing = designing; }
@@ -63,14 +69,19 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // adjustSize, or a note that the size waits while the form is being built.
+    void FitToText();
+
     std::string m_caption;
     FontDescription m_font;
     bool m_autoSize = true;
     bool m_designing = false;
     bool m_leftPressed = false;
     bool m_keyboardToggle = false;
+    bool m_sizeWaits = false;
     TTimer* m_ownTimer = nullptr; // owned by the label as its child
     // Whether the font's digits all take one width; learnt at the first change of digits only.
     std::optional<bool> m_digitsShareOneWidth;

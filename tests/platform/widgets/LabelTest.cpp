@@ -1,6 +1,7 @@
 // The label redraws only on a real change of text, sizes itself, shows text literally, and
 // answers the left click alone.
 #include "platform/style/FontConversion.h"
+#include "platform/widgets/Form.h"
 #include "platform/widgets/Label.h"
 #include "support/PaintCounter.h"
 
@@ -67,6 +68,66 @@ TEST(TLabel, AutoSizeFollowsTheCaptionUnlessSwitchedOff)
     label.SetAutoSize(false);
     label.SetCaption("x");
     EXPECT_EQ(label.width(), wide);
+}
+
+// A form whose design sets its labels' captions and fonts, and whose OnCreate changes them again,
+// as a design font that a stored font replaces.
+class LabelledForm : public TForm {
+public:
+    TLabel* shown = nullptr;
+    TLabel* hidden = nullptr;
+    TLabel* fixed = nullptr;
+    QSize shownWhileBuilding;
+
+protected:
+    void CreateComponents() override
+    {
+        auto* client = new QWidget(this);
+        setCentralWidget(client);
+        shown = new TLabel(client);
+        shown->setGeometry(0, 0, 3, 3);
+        shown->SetFont(FontDescription{"Sans Serif", 14, FontStyle::Bold, clBlack});
+        shown->SetCaption("Design caption");
+        hidden = new TLabel(client);
+        hidden->setGeometry(0, 40, 3, 3);
+        hidden->SetCaption("Hidden until asked for");
+        hidden->hide();
+        fixed = new TLabel(client);
+        fixed->setGeometry(0, 80, 3, 3);
+        fixed->SetCaption("Sized once");
+        fixed->SetAutoSize(false);
+        fixed->SetCaption("Then a longer caption that does not resize it");
+        OnCreate = [this] {
+            shown->SetFont(FontDescription{"Sans Serif", 20, FontStyle::Bold, clBlack});
+            shown->SetCaption("12:00:00 AM");
+            shownWhileBuilding = shown->size();
+        };
+    }
+};
+
+TEST(TLabel, WhileItsFormIsBuiltItIsMeasuredOnceForTheTextItEndsWith)
+{
+    LabelledForm form;
+    form.SetDesignVisible(false);
+    form.Construct();
+
+    // Neither the design's font nor its caption was measured on the way.
+    EXPECT_EQ(form.shownWhileBuilding, QSize(3, 3));
+    EXPECT_EQ(form.shown->size(), form.shown->sizeHint());
+    EXPECT_EQ(form.shown->text().toStdString(), "12:00:00 AM");
+
+    // Switching AutoSize off keeps the size of the text it had until then, as at once.
+    TLabel sizedOnce;
+    sizedOnce.SetCaption("Sized once");
+    EXPECT_EQ(form.fixed->size(), sizedOnce.size());
+
+    // A hidden label is measured when it is first shown, and from then on at each change.
+    form.show();
+    form.hidden->show();
+    QApplication::processEvents();
+    EXPECT_EQ(form.hidden->size(), form.hidden->sizeHint());
+    form.hidden->SetCaption("x");
+    EXPECT_EQ(form.hidden->size(), form.hidden->sizeHint());
 }
 
 TEST(TLabel, ShowsMarkupLiterally)
