@@ -89,6 +89,7 @@ QMenu* AddTopItem(QMenuBar* bar, const char* name, const char* caption)
 {
     QMenu* menu = bar->addMenu(QString::fromLatin1(caption));
     menu->setObjectName(QString::fromLatin1(name));
+    applyFont(*menu, WindowFont);
     return menu;
 }
 
@@ -142,8 +143,10 @@ void TForm1::CreateComponents()
     Notification1->setObjectName(QStringLiteral("Notification1"));
 
     GroupBox1 = Place(new QGroupBox(client), "GroupBox1", 8, 16, 161, 105);
-    GroupBox1->setTitle(QStringLiteral("Set Alarm"));
+    // The font before the title, which the box measures at once: in the window's font it would
+    // load a face that nothing shows.
     applyFont(*GroupBox1, LargeFont);
+    GroupBox1->setTitle(QStringLiteral("Set Alarm"));
     // A windowed control paints its whole area, so the time and the status texts beneath it
     // do not show through while it is open.
     GroupBox1->setAutoFillBackground(true);
@@ -207,8 +210,11 @@ void TForm1::CreateComponents()
     Timer1State = std::make_unique<TimerAlarmState>(*Timer1);
     Schedule = std::make_unique<AlarmSchedule>(*Timer1State, TimeTextStyle);
 
+    // The menus are drawn in the window's own font, as the design's platform drew them: the
+    // window then needs no face but its design's and its clock's.
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    applyFont(*PopupMenu1, WindowFont);
     SetFont1 = AddItem(PopupMenu1, "SetFont1", "Set Font");
     SetAlarm1 = AddItem(PopupMenu1, "SetAlarm1", "Set Alarm");
     ConnectCommand(SetFont1, &TForm1::SetFont1Click);
@@ -216,6 +222,7 @@ void TForm1::CreateComponents()
 
     MainMenu1 = menuBar();
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    applyFont(*MainMenu1, WindowFont);
     File1 = AddTopItem(MainMenu1, "File1", "File");
     SetAlarm2 = AddItem(File1, "SetAlarm2", "Set Alarm");
     AlarmSound1 = AddItem(File1, "AlarmSound1", "Alarm Sound");

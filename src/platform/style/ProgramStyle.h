@@ -16,6 +16,12 @@ public:
     // Qt's built-in PNGs read directly; everything else is the base style's.
     QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption* option = nullptr,
                        const QWidget* widget = nullptr) const override;
+
+    // A password edit masks with '*'. Every line edit asks for the mask when it is made, and
+    // the base style answers by looking for a round dot in the edit's font, which loads a
+    // fallback face for the dot whenever the font has none; the program shows no passwords.
+    int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
+                  QStyleHintReturn* returnData = nullptr) const override;
 };
 
 } // namespace quelton
