@@ -26,12 +26,11 @@ const char* const Interpreters[] = {"/usr/bin/python3", "python3"};
 constexpr int ScriptTimeoutMs = 60000;
 
 // Runs the rename script with the first interpreter that can; the errors of all when none can.
-void makeRenamedCopy(const QString& target, const QString& family, const QString& vendor)
+void makeRenamedCopy(const QString& target, const QString& family, const QStringList& options)
 {
     QStringList arguments{QStringLiteral(QUELTON_RENAME_FONT_SCRIPT), QString::fromLatin1(DejaVuSans), target,
                           family};
-    if (!vendor.isEmpty())
-        arguments.append(vendor);
+    arguments += options;
     std::string errors;
     for (const char* interpreter : Interpreters) {
         QProcess process;
@@ -50,6 +49,26 @@ void makeRenamedCopy(const QString& target, const QString& family, const QString
                              " (scripts/install-deps.sh installs python3-fonttools):" + errors);
 }
 
+// Makes and loads the copy once per family and options.
+QString loadCopy(const QString& family, const QStringList& options)
+{
+    static TemporaryFolder folder{"quelton-fonts"};
+    static QMap<QString, QString> loaded; // request -> family as the font database knows it
+
+    const QString request = family + QLatin1Char('\n') + options.join(QLatin1Char('\n'));
+    if (const auto known = loaded.constFind(request); known != loaded.constEnd())
+        return *known;
+
+    const QString target = QString::fromStdString((folder / ("font-" + std::to_string(loaded.size()) + ".ttf")).string());
+    makeRenamedCopy(target, family, options);
+    const int id = QFontDatabase::addApplicationFont(target);
+    const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+    if (families.isEmpty())
+        throw std::runtime_error("the font database does not load " + target.toStdString());
+    loaded.insert(request, families.first());
+    return families.first();
+}
+
 } // namespace
 
 QString longLatinFamily()
@@ -64,21 +83,13 @@ QString longJapaneseFamily()
 
 QString loadRenamedDejaVuSans(const QString& family, const QString& vendor)
 {
-    static TemporaryFolder folder{"quelton-fonts"};
-    static QMap<QString, QString> loaded; // request -> family as the font database knows it
+    return loadCopy(family, vendor.isEmpty() ? QStringList() : QStringList{vendor});
+}
 
-    const QString request = family + QLatin1Char('\n') + vendor;
-    if (const auto known = loaded.constFind(request); known != loaded.constEnd())
-        return *known;
-
-    const QString target = QString::fromStdString((folder / ("font-" + std::to_string(loaded.size()) + ".ttf")).string());
-    makeRenamedCopy(target, family, vendor);
-    const int id = QFontDatabase::addApplicationFont(target);
-    const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
-    if (families.isEmpty())
-        throw std::runtime_error("the font database does not load " + target.toStdString());
-    loaded.insert(request, families.first());
-    return families.first();
+QString loadDejaVuSansKerningOnePair(const QString& family, QChar left, QChar right, int units)
+{
+    return loadCopy(family, {QStringLiteral("--kern"), QString(left), QString(right),
+                             QString::number(units)});
 }
 
 } // namespace quelton::testing

@@ -9,12 +9,13 @@
 #include "platform/widgets/Form.h"
 #include "platform/widgets/ToggleLabelAccessible.h"
 
-#include <QFontMetricsF>
+#include <QEvent>
 #include <QKeyEvent>
-#include <QLatin1Char>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QPen>
+#include <QStyle>
 #include <QString>
 
 #include <utility>
@@ -36,20 +37,6 @@ bool differsOnlyInDigits(const std::string& shown, const std::string& next)
     return true;
 }
 
-// Tabular figures, as clock and interface fonts have them: every digit as wide as "0", also
-// side by side (no kerning between them), so swapping digits never changes a text's width.
-bool digitsShareOneWidth(const QFont& font)
-{
-    const QFontMetricsF metrics(font);
-    const qreal zero = metrics.horizontalAdvance(QStringLiteral("0"));
-    for (char digit = '1'; digit <= '9'; ++digit) {
-        if (metrics.horizontalAdvance(QString(QLatin1Char(digit))) != zero)
-            return false;
-    }
-    return metrics.horizontalAdvance(QStringLiteral("0123456789"))
-        == metrics.horizontalAdvance(QStringLiteral("0000000000"));
-}
-
 } // namespace
 
 TLabel::TLabel(QWidget* parent) : QLabel(parent)
@@ -64,17 +51,31 @@ void TLabel::SetCaption(const std::string& caption)
 {
     if (caption == m_caption)
         return;
-    // The running time changes only its digits, once a second: the size it has still fits.
-    bool sameWidth = false;
-    if (m_autoSize && differsOnlyInDigits(m_caption, caption)) {
-        if (!m_digitsShareOneWidth)
-            m_digitsShareOneWidth = digitsShareOneWidth(font());
-        sameWidth = *m_digitsShareOneWidth;
-    }
+    const QString text = toQString(caption);
+    // The running time changes only its digits, once a second: where the shown text's glyphs
+    // stay in place whatever its digits are, the size it has still fits and its layout stays.
+    const bool digitsAlone =
+        differsOnlyInDigits(m_caption, caption) && KeepDigitLayoutFor(text);
+    if (!digitsAlone)
+        ForgetDigitLayout();
     m_caption = caption;
-    setText(toQString(caption));
-    if (m_autoSize && !sameWidth)
+    setText(text);
+    if (m_autoSize && !digitsAlone)
         FitToText();
+}
+
+bool TLabel::KeepDigitLayoutFor(const QString& next)
+{
+    if (m_digitLayout.TakeDigits(next, font()))
+        return true;
+    if (m_digitLayoutRefused)
+        return false;
+    if (m_digitLayout.Prepare(QLabel::text(), font(), this)
+        && m_digitLayout.TakeDigits(next, font()))
+        return true;
+    m_digitLayout.Clear();
+    m_digitLayoutRefused = true;
+    return false;
 }
 
 void TLabel::SetAutoSize(bool autoSize)
@@ -93,7 +94,6 @@ void TLabel::SetFont(const FontDescription& font)
 {
     m_font = font;
     applyFont(*this, font);
-    m_digitsShareOneWidth.reset();
     if (m_autoSize)
         FitToText();
 }
@@ -180,9 +180,54 @@ void TLabel::keyPressEvent(QKeyEvent* event)
         Click();
 }
 
+void TLabel::changeEvent(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::LayoutDirectionChange:
+    case QEvent::ApplicationFontChange:
+        ForgetDigitLayout();
+        break;
+    default:
+        break;
+    }
+    QLabel::changeEvent(event);
+}
+
+void TLabel::ForgetDigitLayout()
+{
+    m_digitLayout.Clear();
+    m_digitLayoutRefused = false;
+}
+
+bool TLabel::DrawsOnePlainLine() const
+{
+    const Qt::TextInteractionFlags selectable =
+        Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable;
+    return textFormat() == Qt::PlainText && !wordWrap() && frameWidth() == 0 && margin() == 0
+        && indent() <= 0 && alignment() == (Qt::AlignLeft | Qt::AlignTop) && !buddy()
+        && !(textInteractionFlags() & selectable) && isEnabled() && !text().isRightToLeft()
+        && !style()->inherits("QStyleSheetStyle")
+        // Lines over, under and through the text are drawn with the text, not its glyphs.
+        && !font().underline() && !font().overline() && !font().strikeOut();
+}
+
+bool TLabel::DrawFromDigitLayout()
+{
+    if (m_digitLayout.IsEmpty() || !DrawsOnePlainLine() || !m_digitLayout.TakeDigits(text(), font()))
+        return false;
+    // The pen the style draws a label's text with.
+    QPainter painter(this);
+    painter.setPen(QPen(palette().brush(foregroundRole()), painter.pen().widthF()));
+    m_digitLayout.Draw(painter, contentsRect().topLeft());
+    return true;
+}
+
 void TLabel::paintEvent(QPaintEvent* event)
 {
-    QLabel::paintEvent(event);
+    if (!DrawFromDigitLayout())
+        QLabel::paintEvent(event);
     if (!m_keyboardToggle || !hasFocus())
         return;
     // A plain line in the highlight colour along the key's edge: the styles' own focus frames

@@ -2,11 +2,11 @@
 #pragma once
 
 #include "core/FontDescription.h"
+#include "platform/widgets/DigitGlyphLayout.h"
 
 #include <QLabel>
 
 #include <functional>
-#include <optional>
 #include <string>
 
 namespace quelton {
@@ -20,7 +20,8 @@ public:
 
     // Setting the text it already has does nothing; another text is shown and, with AutoSize,
     // the label resizes to it. A text that differs from the shown one only in its digits, in a
-    // font whose digits all take one width, is as wide as the shown one and is not measured.
+    // font that sets every digit in the same place as any other, keeps the shown text's layout
+    // and size: it is neither measured nor laid out again, only its digits' glyphs change.
     std::string Caption() const { return m_caption; }
     void SetCaption(const std::string& caption);
 
@@ -53,6 +54,9 @@ public:
     // label that waits takes the size of its text now.
     void FitWaitingSize();
 
+    // Whether its text is laid out once for changes of its digits alone (see SetCaption).
+    bool KeepsDigitLayout() const { return !m_digitLayout.IsEmpty(); }
+
     // True while hosted by a form designer rather than running in the program.
     bool IsDesigning() const { return m_designing; }
     void SetDesigning(bool designing) { m_designing = designing; }
@@ -68,12 +72,22 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     // adjustSize, or a note that the size waits while the form is being built.
     void FitToText();
+    // Keeps, or lays out once, the shown text's layout for `next`, which differs from it in
+    // digits alone; false when the font sets some digit elsewhere than another.
+    bool KeepDigitLayoutFor(const QString& next);
+    // Draws the text from the kept layout; false when QLabel's own drawing must draw it.
+    bool DrawFromDigitLayout();
+    // A single line of enabled, unframed plain text at the top left, drawn by the style as
+    // QLabel draws it: the drawing the kept layout stands in for.
+    bool DrawsOnePlainLine() const;
+    void ForgetDigitLayout();
 
     std::string m_caption;
     FontDescription m_font;
@@ -83,8 +97,9 @@ private:
     bool m_keyboardToggle = false;
     bool m_sizeWaits = false;
     TTimer* m_ownTimer = nullptr; // owned by the label as its child
-    // Whether the font's digits all take one width; learnt at the first change of digits only.
-    std::optional<bool> m_digitsShareOneWidth;
+    // Laying out the text for its digits was tried for this text and font and refused.
+    bool m_digitLayoutRefused = false;
+    DigitGlyphLayout m_digitLayout;
 };
 
 } // namespace quelton
