@@ -435,11 +435,17 @@ private:
     static void drained(pa_stream*, int success, void* data)
     {
         auto* self = static_cast<PulseOutput*>(data);
-        if (!success)
+        // A play-through cut short has been told at its cut already.
+        if (!success || !self->m_wanted)
             return;
-        self->m_passes.clear();
-        self->m_wanted = false;
-        self->passEnded();
+        self->lastPassEnded();
+    }
+
+    void lastPassEnded()
+    {
+        m_passes.clear();
+        m_wanted = false;
+        passEnded();
     }
 
     // With the lock held: every play-through whose last sample has been played is told, and the
@@ -454,6 +460,17 @@ private:
             return;
         }
         m_lastPlayedByte = *played;
+        // A play-through cut short ends at its cut: the silence written after it, over what had
+        // been written ahead, is not waited for, and the device can close as soon as it is quiet.
+        if (m_wanted && m_writingDone && m_cutByte != kNoCut && m_silenceUntil > m_cutByte) {
+            if (*played >= m_cutByte) {
+                m_passEndTimer->disarm();
+                lastPassEnded();
+            } else {
+                m_passEndTimer->arm(std::max<pa_usec_t>(pulse().bytes_to_usec(m_cutByte - *played, &m_spec), 1000));
+            }
+            return;
+        }
         // The last pass of a stream that has been written whole is told by its drain.
         while (m_passes.size() > 1 && m_passes.front().endByte && *m_passes.front().endByte <= *played) {
             m_passes.pop_front();

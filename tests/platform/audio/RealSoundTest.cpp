@@ -259,6 +259,11 @@ TEST_F(RealSound, LoopHasNoGapWhenTheServerRunsAtALargeLatency)
     for (const double gap : gaps)
         EXPECT_LE(gap, kMostGapMs) << "silence between two play-throughs";
     EXPECT_NEAR(soundedMs(stretches), heardMs, kMostGapMs) << "the loop held its sound";
+    // What was written ahead of the cut is written over with silence; the device closes once the
+    // last sound has been played, without waiting for that silence (two seconds here).
+    const double quietBeforeCloseMs =
+        recording.recordingMsAt(loop.closedAt) - recording.soundStretches().back().endMs;
+    EXPECT_LT(quietBeforeCloseMs, 1500.0) << "the device stayed open over the silence after its sound";
     std::printf("[ figures  ] large latency (%s): %.0f ms of the loop heard in %zu stretch(es); gaps "
                 "between play-throughs (ms): %s\n",
                 latency.c_str(), soundedMs(stretches), stretches.size(), describe(gaps).c_str());
