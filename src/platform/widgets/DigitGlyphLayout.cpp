@@ -133,17 +133,28 @@ bool DigitGlyphLayout::Prepare(const QString& text, const QFont& font, QPaintDev
     return true;
 }
 
+bool DigitGlyphLayout::DiffersInDigitsAlone(const QString& shown, const QString& next)
+{
+    if (shown.size() != next.size())
+        return false;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (shown[i] != next[i] && !(isDigit(shown[i]) && isDigit(next[i])))
+            return false;
+    }
+    return true;
+}
+
 bool DigitGlyphLayout::TakeDigits(const QString& text, const QFont& font)
 {
-    if (IsEmpty() || text.size() != m_text.size() || font != m_font)
+    if (IsEmpty() || font != m_font || !DiffersInDigitsAlone(m_text, text))
         return false;
+    // Each repaint of the text it holds asks again: nothing to swap then.
+    if (text == m_text)
+        return true;
     QList<quint32> indexes = m_glyphs.glyphIndexes();
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == m_text[i])
-            continue;
-        if (!isDigit(text[i]) || !isDigit(m_text[i]))
-            return false;
-        indexes[i] = m_digitGlyphs[text[i].unicode() - u'0'];
+        if (text[i] != m_text[i])
+            indexes[i] = m_digitGlyphs[text[i].unicode() - u'0'];
     }
     m_glyphs.setGlyphIndexes(indexes);
     m_text = text;

@@ -29,6 +29,9 @@ public:
     // digits only; returns false, keeping the layout as it was, otherwise.
     bool TakeDigits(const QString& text, const QFont& font);
 
+    // The same length, and wherever the two differ both hold a digit.
+    static bool DiffersInDigitsAlone(const QString& shown, const QString& next);
+
     void Clear();
     bool IsEmpty() const { return m_text.isEmpty(); }
 

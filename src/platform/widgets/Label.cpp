@@ -22,23 +22,6 @@
 
 namespace quelton {
 
-namespace {
-
-// The same length, and wherever the two differ both hold a digit.
-bool differsOnlyInDigits(const std::string& shown, const std::string& next)
-{
-    if (shown.size() != next.size())
-        return false;
-    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        if (shown[i] != next[i] && !(isDigit(shown[i]) && isDigit(next[i])))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 TLabel::TLabel(QWidget* parent) : QLabel(parent)
 {
     // A reminder such as "<b>x" is the user's text, never markup.
@@ -55,7 +38,7 @@ void TLabel::SetCaption(const std::string& caption)
     // The running time changes only its digits, once a second: where the shown text's glyphs
     // stay in place whatever its digits are, the size it has still fits and its layout stays.
     const bool digitsAlone =
-        differsOnlyInDigits(m_caption, caption) && KeepDigitLayoutFor(text);
+        DigitGlyphLayout::DiffersInDigitsAlone(QLabel::text(), text) && KeepDigitLayoutFor(text);
     if (!digitsAlone)
         ForgetDigitLayout();
     m_caption = caption;
