@@ -419,7 +419,8 @@ fi
 
 # --- the table -----------------------------------------------------------------------------------
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+# Three decimals: a budget such as 1.02 is read from the ratio itself, not from a rounding of it.
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.3f", a / b; else print "-" }'; }
 mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 
 if ((!alarms_only)); then
@@ -452,24 +453,23 @@ figures() {
     printf '%s\n' "${of[$name]:-}"
   done
 }
-mb_of() {
-  local -n kb=$1
-  local -A shown=()
-  local name
-  for name in "${!kb[@]}"; do shown[$name]=$(mb "${kb[$name]}"); done
-  figures shown
+# row_mb LABEL KB: a memory figure shown in MB, its ratios taken from the kB readings.
+row_mb() {
+  local label=$1 line
+  local -n kb=$2
+  local q=${kb[quelton]} f=${kb[floor]} m=${kb[menufloor]} c=${kb[clocks]:-}
+  line="| $label | $(mb "$q") | $(mb "$f") | $(ratio "$q" "$f") | $(mb "$m") | $(ratio "$q" "$m") |"
+  ((peer)) && line+=" $(mb "$c") | $(ratio "$q" "$c") |"
+  echo "$line"
 }
 declare -A growth_kb=()
 # shellcheck disable=SC2034 # read through a name reference in figures
 for name in "${programs[@]}"; do growth_kb[$name]=$((rss120[$name] - rss10[$name])); done
 mapfile -t v < <(figures launch_ms)
 row "launch to mapped window, ms (median of $launch_rounds)" "${v[@]}"
-mapfile -t v < <(mb_of rss10)
-row "RSS after $memory_at s, MB" "${v[@]}"
-mapfile -t v < <(mb_of dirty10)
-row "private dirty after $memory_at s, MB" "${v[@]}"
-mapfile -t v < <(mb_of rss120)
-row "RSS after $growth_at s, MB" "${v[@]}"
+row_mb "RSS after $memory_at s, MB" rss10
+row_mb "private dirty after $memory_at s, MB" dirty10
+row_mb "RSS after $growth_at s, MB" rss120
 mapfile -t v < <(figures growth_kb)
 line="| RSS growth $memory_at s to $growth_at s, kB | ${v[0]} | ${v[1]} | | ${v[2]} | |"
 ((peer)) && line+=" ${v[3]} | |"
