@@ -437,12 +437,14 @@ rule="|---|---:|---:|---:|---:|---:|"
 ((peer)) && header+=" GNOME Clocks | quelton/Clocks |" && rule+="---:|---:|"
 echo "$header"
 echo "$rule"
-# row LABEL NAME VALUE...: one value per program, in the order quelton, floor, menu floor,
-# GNOME Clocks.
+# row LABEL VALUE...: one value per program, in the order quelton, floor, menu floor,
+# GNOME Clocks. The ratios are of the values given; row_format, when a caller sets it, names the
+# function that shows each value in the table.
+plain() { printf '%s' "$1"; }
 row() {
-  local label=$1 q=$2 f=$3 m=$4 c=${5:-} line
-  line="| $label | $q | $f | $(ratio "$q" "$f") | $m | $(ratio "$q" "$m") |"
-  ((peer)) && line+=" $c | $(ratio "$q" "$c") |"
+  local label=$1 q=$2 f=$3 m=$4 c=${5:-} show=${row_format:-plain} line
+  line="| $label | $($show "$q") | $($show "$f") | $(ratio "$q" "$f") | $($show "$m") | $(ratio "$q" "$m") |"
+  ((peer)) && line+=" $($show "$c") | $(ratio "$q" "$c") |"
   echo "$line"
 }
 # The figure of each program, in the table's order.
@@ -455,12 +457,9 @@ figures() {
 }
 # row_mb LABEL KB: a memory figure shown in MB, its ratios taken from the kB readings.
 row_mb() {
-  local label=$1 line
   local -n kb=$2
-  local q=${kb[quelton]} f=${kb[floor]} m=${kb[menufloor]} c=${kb[clocks]:-}
-  line="| $label | $(mb "$q") | $(mb "$f") | $(ratio "$q" "$f") | $(mb "$m") | $(ratio "$q" "$m") |"
-  ((peer)) && line+=" $(mb "$c") | $(ratio "$q" "$c") |"
-  echo "$line"
+  local row_format=mb
+  row "$1" "${kb[quelton]}" "${kb[floor]}" "${kb[menufloor]}" "${kb[clocks]:-}"
 }
 declare -A growth_kb=()
 # shellcheck disable=SC2034 # read through a name reference in figures
