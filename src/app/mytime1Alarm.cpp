@@ -29,8 +29,9 @@ namespace quelton {
 
 namespace {
 
-// How long the sound may go on after "Kill Alarm": a chime finishes, a long sound is cut.
-constexpr std::chrono::milliseconds KillAlarmSoundLimit{3000};
+// How long the sound may go on after "Kill Alarm": the play-through under way finishes, and
+// only one that would go on longer (an hours-long file) is cut then, fading out.
+constexpr std::chrono::milliseconds KillAlarmSoundLimit{30000};
 
 // Shown by "Done" whenever no sound file is known to exist, after arming and after disarming.
 const char* const NoSoundWarning =
@@ -144,7 +145,7 @@ void TForm1::Timer1Timer()
 void TForm1::Button3Click()
 {
     // Kill Alarm: the reminder and the button go; the play-through under way runs to its end, or
-    // for a long sound fades out a few seconds from now. The armed flag is left as it is: the
+    // for a sound that would go on more than half a minute, fades out half a minute from now. The armed flag is left as it is: the
     // ringing tick has cleared it for the alarm that rang, and an alarm set again during the
     // ringing must still ring.
     RestoreClockWidth();

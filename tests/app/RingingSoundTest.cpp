@@ -1,6 +1,6 @@
 // A ringing heard through the real audio output, recorded from the run's private null sink: the
-// tone loops while "Kill Alarm" stands and falls silent after the play-through under way; a long
-// sound is faded out within seconds of "Kill Alarm".
+// tone loops while "Kill Alarm" stands and falls silent after the play-through under way, also
+// when that is twenty seconds more of a thirty-second sound.
 #include "app/AlarmFixture.h"
 
 #include "platform/audio/AudioOutput.h"
@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <numeric>
 
 namespace quelton::testing {
@@ -80,35 +81,38 @@ TEST_F(RingingSound, LoopsWhileKillAlarmStandsAndEndsAfterThePlayThroughUnderWay
                 wholePlayThroughs, heardWhileRinging);
 }
 
-TEST_F(RingingSound, KillAlarmFadesALongSoundOutWithinThreeSeconds)
+TEST_F(RingingSound, KillAlarmTenSecondsIntoAThirtySecondSoundLetsItPlayTwentySecondsMore)
 {
     StartAt(14, 59, 30);
-    const ToneWave longTone{660.0, 30000, 44100, 1, 0.5};
+    constexpr double SoundMs = 30000.0;
+    const ToneWave longTone{660.0, static_cast<int>(SoundMs), 44100, 1, 0.5};
     writeToneWave(Dir + "alarm.wav", longTone);
     ArmNextMinute();
     PulseRecording recording;
     ASSERT_TRUE(recording.waitUntilStreaming(5000)) << "parec delivers nothing";
 
     Form1->Timer1->Trigger();
-    const SteadyTime rangAt = std::chrono::steady_clock::now();
-    ASSERT_TRUE(recording.waitUntilRecorded(rangAt + std::chrono::seconds(1), 10000));
+    ASSERT_TRUE(runUntil([&] {
+        const auto heard = recording.soundStretches();
+        return !heard.empty() && recording.recordedMs() - heard.front().startMs >= 10000.0;
+    }, 20000)) << "the sound was not heard for ten seconds";
     Form1->Button3->click();
     const SteadyTime killedAt = std::chrono::steady_clock::now();
-    ASSERT_TRUE(runUntil([] { return !Form1->MediaPlayer1->IsOpen(); }, 8000)) << "the device never closed";
+    EXPECT_FALSE(Form1->Button3->isVisible()) << "the button goes at once";
+    ASSERT_TRUE(runUntil([] { return !Form1->MediaPlayer1->IsOpen(); }, 30000)) << "the device never closed";
     ASSERT_TRUE(recording.waitUntilRecorded(std::chrono::steady_clock::now() + std::chrono::milliseconds(500), 5000));
 
     const std::vector<SoundStretch> stretches = recording.soundStretches();
     ASSERT_FALSE(stretches.empty()) << "nothing was heard";
     const double endMs = stretches.back().endMs;
-    const double silentAfterMs = endMs - recording.recordingMsAt(killedAt);
-    EXPECT_LT(silentAfterMs, 3200.0) << "still sounding long after Kill Alarm";
-    EXPECT_GT(silentAfterMs, 2500.0) << "cut short at once instead of in its last seconds";
-    // Faded out over its last 200 ms, not broken off at full level.
-    EXPECT_NEAR(recording.peakLevel(endMs - 450.0, endMs - 250.0), longTone.peak, 0.05);
-    EXPECT_LT(recording.peakLevel(endMs - 40.0, endMs), longTone.peak / 4);
-    std::printf("[ figures  ] a 30 s sound fell silent %.0f ms after Kill Alarm; its peak 40 ms before the "
-                "end: %.3f of full scale\n",
-                silentAfterMs, recording.peakLevel(endMs - 40.0, endMs));
+    const double soundedAfterMs = endMs - recording.recordingMsAt(killedAt);
+    const double heardBeforeMs = recording.recordingMsAt(killedAt) - stretches.front().startMs;
+    EXPECT_NEAR(SoundedMs(stretches), SoundMs, 100.0) << "one whole play-through, nothing after it";
+    EXPECT_NEAR(soundedAfterMs, SoundMs - heardBeforeMs, 300.0) << "the play-through under way runs to its end";
+    // It ends by itself, at full level: no fade.
+    EXPECT_NEAR(recording.peakLevel(endMs - 40.0, endMs), longTone.peak, 0.05);
+    std::printf("[ figures  ] Kill Alarm %.0f ms into a 30 s sound; it went on for %.0f ms, then silence\n",
+                heardBeforeMs, soundedAfterMs);
 }
 
 } // namespace

@@ -46,20 +46,10 @@ std::size_t PlayThrough(const std::filesystem::path& wave)
                                     info.samplerate);
 }
 
-// The report of a file that libsndfile cannot open as sound: the file named, libsndfile's
-// reason, and one full stop at the end.
-std::string SoundLibraryReport(const std::filesystem::path& file)
+// The report of a file that is not a wave file: the file named, the reason, and one full stop.
+std::string NotAWaveReport(const std::filesystem::path& file)
 {
-    SF_INFO info{};
-    SNDFILE* opened = sf_open(file.c_str(), SFM_READ, &info);
-    if (opened) {
-        sf_close(opened);
-        return "(libsndfile opens it)";
-    }
-    std::string reason = sf_strerror(nullptr);
-    while (!reason.empty() && reason.back() == '.')
-        reason.pop_back();
-    return "Cannot play the sound file " + file.string() + ": " + reason + ".";
+    return "Cannot play the sound file " + file.string() + ": it is not a wave file.";
 }
 
 class Alarm : public ClockScenario {
@@ -440,7 +430,7 @@ TEST_F(Alarm, ASoundThatCannotBeOpenedIsReportedWhileTheRingingShows)
     ASSERT_NO_FATAL_FAILURE(StartRecording());
 
     const ShownMessage report = WaitForMessage("quelton", RingingTimeout);
-    EXPECT_EQ(report.text, SoundLibraryReport(AppFolder() / "alarm.wav"));
+    EXPECT_EQ(report.text, NotAWaveReport(AppFolder() / "alarm.wav"));
     EXPECT_THAT(report.buttons, ElementsAre("OK"));
     // Behind the report the ringing goes on without a sound.
     WaitForRinging();

@@ -2,27 +2,13 @@
 #include "support/FakeAudioOutput.h"
 
 #include "platform/audio/MCIDeviceError.h"
-#include "platform/audio/SoundReader.h"
+#include "platform/audio/SoundFeed.h"
 
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
 
 namespace quelton::testing {
-
-namespace {
-
-// The frames the reader holds from where it stands, read to its end.
-std::size_t countFrames(SoundReader& reader)
-{
-    std::vector<float> block(1024 * static_cast<std::size_t>(reader.channels()));
-    std::size_t frames = 0;
-    while (const std::size_t read = reader.read(block.data(), 1024))
-        frames += read;
-    return frames;
-}
-
-} // namespace
 
 class FakeAudioOutput::Device : public AudioOutput {
 public:
@@ -71,7 +57,8 @@ private:
 };
 
 FakeAudioOutput::FakeAudioOutput()
-    : m_override([this](std::unique_ptr<SoundReader> sound, AudioOutput::FailureHandler onFailed) {
+    : m_openWait(std::chrono::seconds(10)),
+      m_override([this](std::unique_ptr<SoundFeed> sound, AudioOutput::FailureHandler onFailed) {
           return open(std::move(sound), std::move(onFailed));
       })
 {
@@ -121,12 +108,13 @@ void FakeAudioOutput::FailOpenDevice(const std::string& reason)
     m_devices.back()->fail(reason);
 }
 
-std::unique_ptr<AudioOutput> FakeAudioOutput::open(std::unique_ptr<SoundReader> sound, AudioOutput::FailureHandler onFailed)
+std::unique_ptr<AudioOutput> FakeAudioOutput::open(std::unique_ptr<SoundFeed> sound, AudioOutput::FailureHandler onFailed)
 {
     if (m_nextOpenError)
         throw EMCIDeviceError(*std::exchange(m_nextOpenError, std::nullopt));
     ++m_opens;
-    m_lastSoundFrames = countFrames(*sound);
+    const auto format = sound->format();
+    m_lastSoundFrames = format ? static_cast<std::size_t>(format->lengthFrames) : 0;
     return std::make_unique<Device>(*this, std::move(onFailed));
 }
 

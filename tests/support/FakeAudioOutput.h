@@ -1,8 +1,10 @@
 // A deterministic audio output for tests: nothing is heard, and every play-through ends only when
-// the test says so. It installs itself as the program's audio output for its lifetime.
+// the test says so. It installs itself as the program's audio output for its lifetime, and lets
+// Open wait for the file's verdict as long as a loaded machine may need.
 #pragma once
 
 #include "platform/audio/AudioOutput.h"
+#include "platform/audio/MediaPlayer.h"
 
 #include <chrono>
 #include <cstddef>
@@ -53,7 +55,7 @@ public:
 
 private:
     friend class Device;
-    std::unique_ptr<AudioOutput> open(std::unique_ptr<SoundReader> sound, AudioOutput::FailureHandler onFailed);
+    std::unique_ptr<AudioOutput> open(std::unique_ptr<SoundFeed> sound, AudioOutput::FailureHandler onFailed);
     Device& playingDevice();
 
     std::vector<Device*> m_devices;
@@ -65,6 +67,7 @@ private:
     std::size_t m_lastStartFrame = 0;
     std::size_t m_lastSoundFrames = 0;
     std::optional<std::chrono::milliseconds> m_lastFinishLimit;
+    MediaPlayerOpenWait m_openWait;
     AudioOutputOverride m_override;
 };
 

@@ -3,7 +3,6 @@
 #include "platform/audio/AudioOutput.h"
 
 #include "platform/audio/MCIDeviceError.h"
-#include "platform/audio/SoundReader.h"
 
 #include <utility>
 
@@ -30,7 +29,7 @@ void setSystemAudioOutput(AudioOutputFactory factory)
     systemFactory() = std::move(factory);
 }
 
-std::unique_ptr<AudioOutput> openAudioOutput(std::unique_ptr<SoundReader> sound, AudioOutput::FailureHandler onFailed)
+std::unique_ptr<AudioOutput> openAudioOutput(std::unique_ptr<SoundFeed> sound, AudioOutput::FailureHandler onFailed)
 {
     const AudioOutputFactory& factory = installedFactory() ? installedFactory() : systemFactory();
     if (!factory)

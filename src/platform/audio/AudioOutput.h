@@ -1,9 +1,9 @@
 // The seam between the media player and the sound output: the player opens the file and keeps
-// the playing position, an output reads the file as it plays it. The program plays through the
+// the playing position, an output takes the file's frames from its feed as it plays them. The program plays through the
 // system's audio service; tests install an output of their own for their lifetime.
 #pragma once
 
-#include "platform/audio/SoundReader.h"
+#include "platform/audio/SoundFeed.h"
 
 #include <chrono>
 #include <cstddef>
@@ -43,9 +43,10 @@ public:
     // play-through runs.
     virtual bool start(std::size_t fromFrame, StoppedHandler onStopped) = 0;
 
-    // The play-through under way is the last: nothing follows its end, and when it would last
-    // longer than `limit` it is cut then, fading out over its last moments. Its handler is called
-    // as usual once it has been heard.
+    // The play-through under way is the last: nothing follows its end, and when it would go on
+    // longer than `limit` from now it is cut then, fading out over its last moments. Its handler
+    // is called as usual once it has been heard, and `limit` from now at the latest, however
+    // slowly its sound arrives.
     virtual void finishWithin(std::chrono::milliseconds limit) = 0;
 
     // Silences the output at once (a play-through ended and none was asked for after it).
@@ -54,14 +55,14 @@ public:
 
 // Opens an output for the sound, or throws EMCIDeviceError with the reason why not.
 using AudioOutputFactory =
-    std::function<std::unique_ptr<AudioOutput>(std::unique_ptr<SoundReader>, AudioOutput::FailureHandler)>;
+    std::function<std::unique_ptr<AudioOutput>(std::unique_ptr<SoundFeed>, AudioOutput::FailureHandler)>;
 
 // Sets the system's output, the one in force when no override is installed. The program sets it
 // at start-up; until then opening an output fails with EMCIDeviceError.
 void setSystemAudioOutput(AudioOutputFactory factory);
 
 // Opens an output through the factory in force: the system's, unless an override is installed.
-std::unique_ptr<AudioOutput> openAudioOutput(std::unique_ptr<SoundReader> sound, AudioOutput::FailureHandler onFailed);
+std::unique_ptr<AudioOutput> openAudioOutput(std::unique_ptr<SoundFeed> sound, AudioOutput::FailureHandler onFailed);
 
 // Installs another factory for its own lifetime (tests), and puts back the previous one after.
 class AudioOutputOverride {

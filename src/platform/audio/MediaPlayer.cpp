@@ -5,7 +5,7 @@
 
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/SoundFileError.h"
-#include "platform/audio/SoundReader.h"
+#include "platform/audio/SoundFeed.h"
 #include "platform/base/ErrorBoundary.h"
 
 #include <QMetaObject>
@@ -33,7 +33,25 @@ void returnFreedMemory()
 #endif
 }
 
+std::chrono::milliseconds& openWait()
+{
+    static std::chrono::milliseconds wait = MediaPlayerOpenWait::kDefault;
+    return wait;
+}
+
 } // namespace
+
+MediaPlayerOpenWait::MediaPlayerOpenWait(std::chrono::milliseconds wait) : m_previous(std::exchange(openWait(), wait)) {}
+
+MediaPlayerOpenWait::~MediaPlayerOpenWait()
+{
+    openWait() = m_previous;
+}
+
+std::chrono::milliseconds MediaPlayerOpenWait::current()
+{
+    return openWait();
+}
 
 TMediaPlayer::TMediaPlayer(QObject* parent) : QObject(parent) {}
 
@@ -52,9 +70,17 @@ void TMediaPlayer::Open()
     Close();
     const std::uint64_t device = m_device;
     try {
+        // Told on the reader's thread; handled in an event of the player's, which a closed
+        // device's number turns away.
+        auto feed = std::make_unique<SoundFeed>(m_fileName, [this, device](bool opening, const std::string& reason) {
+            QMetaObject::invokeMethod(
+                this, [this, device, opening, reason] { soundFileFailed(device, opening, reason); },
+                Qt::QueuedConnection);
+        });
+        feed->waitUntilOpen(MediaPlayerOpenWait::current());
         // Told from the output's own event; the device goes in an event of the player's, so
         // that the output is not destroyed from within its own call.
-        m_output = openAudioOutput(SoundReader::open(m_fileName), [this, device](const std::string& reason) {
+        m_output = openAudioOutput(std::move(feed), [this, device](const std::string& reason) {
             QMetaObject::invokeMethod(
                 this, [this, device, reason] { outputFailed(device, reason); }, Qt::QueuedConnection);
         });
@@ -114,6 +140,18 @@ void TMediaPlayer::outputFailed(std::uint64_t device, const std::string& reason)
     // Reached from the event queue, like a notice: the device is gone and the user is told,
     // as when Open itself fails.
     Close();
+    const std::string text = soundFileErrorText(m_fileName, reason);
+    runGuarded([&text] { throw EMCIDeviceError(text); });
+}
+
+void TMediaPlayer::soundFileFailed(std::uint64_t device, bool opening, const std::string& reason)
+{
+    if (device != m_device)
+        return;
+    // A file that could not be opened leaves nothing to play; one that failed while playing
+    // goes on with what was read of it, and the user hears why it sounds cut.
+    if (opening)
+        Close();
     const std::string text = soundFileErrorText(m_fileName, reason);
     runGuarded([&text] { throw EMCIDeviceError(text); });
 }

@@ -18,6 +18,23 @@ namespace quelton {
 class AudioOutput;
 struct PlayStop;
 
+// How long Open waits for the file's header and first samples before it goes on without them:
+// long enough for a local disk, short enough that the window never seems to hang. Tests that
+// need Open's verdict at once install a longer wait for their lifetime.
+class MediaPlayerOpenWait {
+public:
+    static constexpr std::chrono::milliseconds kDefault{40};
+    explicit MediaPlayerOpenWait(std::chrono::milliseconds wait);
+    ~MediaPlayerOpenWait();
+    MediaPlayerOpenWait(const MediaPlayerOpenWait&) = delete;
+    MediaPlayerOpenWait& operator=(const MediaPlayerOpenWait&) = delete;
+
+    static std::chrono::milliseconds current();
+
+private:
+    std::chrono::milliseconds m_previous;
+};
+
 class TMediaPlayer : public QObject {
     Q_OBJECT
 public:
@@ -29,11 +46,14 @@ public:
     void SetFileName(const std::string& fileName);
     const std::string& FileName() const { return m_fileName; }
 
-    // Closes an open device first (without a notice), then opens FileName, reads its first
-    // block and opens a sound device for it, ready to play from the start. Throws
-    // EMCIDeviceError naming the file on failure, a file without samples included. A sound
-    // server that is slow to answer does not hold Open up: should it never answer, the error
-    // is reported through the default exception report a moment later and the device closes.
+    // Closes an open device first (without a notice), then opens FileName on a reader thread
+    // of its own and a sound device for it, ready to play from the start. Throws
+    // EMCIDeviceError naming the file on failure, a file without samples or not a wave file
+    // included. Neither a slow file nor a sound server slow to answer holds Open up for more
+    // than a few hundredths of a second: a failure found after that is reported through the
+    // default exception report a moment later, and the device closes. A file that fails or is
+    // cut short while it plays is reported the same way, once, and goes on playing what was
+    // read of it.
     void Open();
     // Plays from the current position, from the start when at the end, and returns at once; the
     // request ends with a notice. Throws EMCIDeviceError "No MCI device open" without a device.
@@ -53,6 +73,7 @@ public:
 
 private:
     void playStopped(std::uint64_t device, PlayStop stop);
+    void soundFileFailed(std::uint64_t device, bool opening, const std::string& reason);
     void outputFailed(std::uint64_t device, const std::string& reason);
     void postNotice();
 

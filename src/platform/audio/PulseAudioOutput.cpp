@@ -1,23 +1,24 @@
 // A sound device over libpulse, loaded at the first Open. One playback stream carries the whole
-// ringing: the file is read a block at a time as the server asks for more and, at its end, read
-// again from the start, so one play-through follows the other without a gap whatever latency
-// the server runs at. The end of each play-through is told from the stream's timing, when its
-// last sample has been played; the stream is drained only after the last one. The main loop's
-// thread posts what happens to the GUI thread's event queue.
+// ringing: the sound's frames come from its feed, which reads the file on a thread of its own,
+// and what to write, where each play-through ends, where to resume and where "Kill Alarm" ends
+// the sound are the ringing's SoundLoop's to say. This file keeps the server's side: the
+// connection and its reconnection, the stream, its callbacks and the main loop's lock. The main
+// loop's thread posts what happens to the GUI thread's event queue.
 #include "platform/audio/PulseAudioOutput.h"
 
+#include "core/SoundLoop.h"
 #include "platform/audio/MCIDeviceError.h"
 #include "platform/audio/PulseConnection.h"
 #include "platform/audio/PulseMainloop.h"
 #include "platform/audio/PulseTimer.h"
-#include "platform/audio/SoundReader.h"
+#include "platform/audio/PulseWakeup.h"
+#include "platform/audio/SoundFeed.h"
 
 #include <QMetaObject>
 #include <QObject>
 
 #include <algorithm>
 #include <cstdint>
-#include <deque>
 #include <limits>
 #include <optional>
 #include <string>
@@ -32,6 +33,9 @@ namespace {
 // and its ends are told from the stream's timing whatever the latency, so the server is left
 // free to run at the long buffers that wake the machine least.
 constexpr pa_usec_t kBufferUsec = 2 * PA_USEC_PER_SEC;
+// What the server waits to hold before it plays, at the start and after the sound came too
+// slowly: a slow disk is heard in pieces of this length rather than not at all.
+constexpr pa_usec_t kPrebufferUsec = 250 * PA_USEC_PER_MSEC;
 // How long Open itself waits for the server: a server that refuses is known by then.
 constexpr pa_usec_t kOpenWaitUsec = 25 * PA_USEC_PER_MSEC;
 // How long one connection attempt may take before the server counts as not answering.
@@ -40,47 +44,51 @@ constexpr pa_usec_t kConnectDeadlineUsec = 1500 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t kRetryIntervalUsec = PA_USEC_PER_SEC;
 // A play-through that is cut fades out over this much of its end.
 constexpr pa_usec_t kFadeUsec = 200 * PA_USEC_PER_MSEC;
-// Frames read from the file at a time.
+// Beyond a finish's limit, the time its cut may take to be heard before the sound is ended
+// regardless: a stream starved by a slow disk plays slower than the clock.
+constexpr pa_usec_t kFinishGraceUsec = 500 * PA_USEC_PER_MSEC;
+// Frames written at a time.
 constexpr std::size_t kBlockFrames = 4096;
-constexpr std::uint64_t kNoCut = std::numeric_limits<std::uint64_t>::max();
 
 class PulseOutput final : public AudioOutput {
 public:
-    PulseOutput(std::unique_ptr<SoundReader> reader, FailureHandler onFailed)
-        : m_reader(std::move(reader)), m_onFailed(std::move(onFailed))
+    PulseOutput(std::unique_ptr<SoundFeed> feed, FailureHandler onFailed)
+        : m_feed(std::move(feed)), m_onFailed(std::move(onFailed))
     {
-        m_spec.format = PA_SAMPLE_FLOAT32NE;
-        m_spec.rate = static_cast<std::uint32_t>(m_reader->sampleRate());
-        m_spec.channels = static_cast<std::uint8_t>(std::clamp(m_reader->channels(), 0, 255));
-        if (m_reader->channels() > static_cast<int>(PA_CHANNELS_MAX) || !pulse().sample_spec_valid(&m_spec))
-            throw EMCIDeviceError("The sound's format cannot be played");
-        m_haveChannelMap =
-            pulse().channel_map_init_auto(&m_channelMap, m_spec.channels, PA_CHANNEL_MAP_WAVEEX) != nullptr;
-        m_block.resize(kBlockFrames * m_spec.channels);
-        m_silence.resize(kBlockFrames * m_spec.channels, 0.0f);
-
         std::string failure;
         {
             MainloopLock lock(m_mainloop);
             m_retryTimer = std::make_unique<PulseTimer>(m_mainloop, [this] { reconnect(); });
             m_passEndTimer = std::make_unique<PulseTimer>(m_mainloop, [this] { checkPassEnds(); });
-            m_opening = true;
-            connectNow();
-            waitBriefly();
-            m_opening = false;
-            if (m_connection->state() == PulseConnection::State::Failed) {
-                failure = m_connection->reason();
+            m_finishTimer = std::make_unique<PulseTimer>(m_mainloop, [this] { finishNow(); });
+            m_wakeup = std::make_unique<PulseWakeup>(m_mainloop, [this] { feedChanged(); });
+            // Set before the format is asked for, so that a format that comes in between wakes.
+            m_feed->setWakeup([wakeup = m_wakeup.get()] { wakeup->wake(); });
+            if (const auto format = m_feed->format())
+                failure = takeFormat(*format);
+            if (failure.empty()) {
+                m_opening = true;
+                connectNow();
+                waitBriefly();
+                m_opening = false;
+                if (m_connection->state() == PulseConnection::State::Failed)
+                    failure = "No audio output is available (" + m_connection->reason() + ")";
+            }
+            if (!failure.empty()) {
+                m_feed->setWakeup({});
                 releaseAll();
             }
         }
         if (!failure.empty()) {
             m_mainloop.stop();
-            throw EMCIDeviceError("No audio output is available (" + failure + ")");
+            throw EMCIDeviceError(failure);
         }
     }
 
     ~PulseOutput() override
     {
+        // The feed's thread may wake the loop until here, never after.
+        m_feed->setWakeup({});
         {
             MainloopLock lock(m_mainloop);
             releaseAll();
@@ -106,9 +114,12 @@ public:
         }
         m_unclaimedEnds = 0;
         m_finishing = false;
+        m_finishTimer->disarm();
         m_wanted = true;
         m_requestOpen = true;
         m_resumeFrame = fromFrame;
+        if (!m_spec)
+            return true; // the stream is made once the file's format is known
         if (m_connection && m_connection->state() == PulseConnection::State::Ready) {
             if (!createStream()) {
                 m_wanted = m_requestOpen = false;
@@ -128,44 +139,26 @@ public:
             return;
         m_finishing = true;
         if (m_stream == nullptr) {
-            // Waiting for the server to come back: nothing is heard, so the play-through ends now.
+            // Nothing is heard (the server is away, or the file's format is still unknown), so
+            // the play-through ends now.
             m_wanted = false;
             m_retryTimer->disarm();
             if (std::exchange(m_requestOpen, false))
                 report(PlayStop{});
             return;
         }
-        if (m_writingDone)
-            return; // already ending at its end
-        checkPassEnds();
-        const Pass& current = m_passes.front();
-        const std::uint64_t played = std::max(playedByte().value_or(current.startByte), current.startByte);
         const auto limitUsec = static_cast<pa_usec_t>(limit.count()) * PA_USEC_PER_MSEC;
-        std::uint64_t cut = played + pulse().usec_to_bytes(limitUsec, &m_spec);
-        const bool atItsEnd = current.endByte && *current.endByte <= cut;
-        if (atItsEnd)
-            cut = *current.endByte;
-        const std::uint64_t fade = atItsEnd ? 0 : std::min<std::uint64_t>(pulse().usec_to_bytes(kFadeUsec, &m_spec), cut - played);
-        const std::uint64_t rewriteFrom = cut - fade;
-        if (m_writeByte > rewriteFrom) {
-            // Already written past the point from which it must sound otherwise: written again
-            // from there, and silence over the rest.
-            const std::size_t frame = current.startFrame + static_cast<std::size_t>((rewriteFrom - current.startByte) / frameBytes());
-            m_silenceUntil = m_writeByte;
-            m_writeByte = rewriteFrom;
-            m_seekAbsolute = true;
-            m_passes.resize(1);
-            if (!atItsEnd)
-                m_passes.front().endByte.reset();
-            if (!m_reader->seek(frame))
-                cut = rewriteFrom;
-        }
-        m_cutByte = cut;
-        m_fadeStartByte = rewriteFrom;
-        const std::size_t overwrite = m_silenceUntil > m_writeByte ? static_cast<std::size_t>(m_silenceUntil - m_writeByte) : 0;
+        m_finishTimer->arm(limitUsec + kFinishGraceUsec);
+        checkPassEnds();
+        if (!m_wanted || m_writingDone)
+            return; // over already, or ending at its end
+        const std::uint64_t writtenBefore = m_loop->writeFrame();
+        if (m_loop->cut(m_lastPlayedFrame, usecToFrames(limitUsec), usecToFrames(kFadeUsec)))
+            m_writeOver = true;
+        const std::uint64_t overwrite = writtenBefore - m_loop->writeFrame();
         // A stream not yet playing has no writable size; its first request brings the rest.
         const std::size_t writable = pulse().stream_writable_size(m_stream);
-        fill(overwrite + (writable == static_cast<std::size_t>(-1) ? 0 : writable));
+        fill(overwrite * frameBytes() + (writable == static_cast<std::size_t>(-1) ? 0 : writable));
     }
 
     void stop() override
@@ -176,19 +169,56 @@ public:
         m_wanted = m_requestOpen = m_finishing = false;
         m_unclaimedEnds = 0;
         m_retryTimer->disarm();
+        m_finishTimer->disarm();
         releaseStream();
     }
 
 private:
-    // A stretch of the stream that plays the file once, from startFrame to its end.
-    struct Pass {
-        std::uint64_t startByte = 0;
-        std::size_t startFrame = 0;
-        std::optional<std::uint64_t> endByte; // known once the file's end has been written
-    };
-
-    std::size_t frameBytes() const { return pulse().frame_size(&m_spec); }
+    std::size_t frameBytes() const { return pulse().frame_size(&*m_spec); }
+    std::uint64_t usecToFrames(pa_usec_t usec) const { return pulse().usec_to_bytes(usec, &*m_spec) / frameBytes(); }
+    pa_usec_t framesToUsec(std::uint64_t frames) const { return pulse().bytes_to_usec(frames * frameBytes(), &*m_spec); }
     bool isFlowing() const { return m_wanted && m_stream != nullptr && !m_writingDone && !m_finishing; }
+
+    // With the lock held: the stream's format from the file's; the reason when it cannot play.
+    std::string takeFormat(const SoundFeed::Format& format)
+    {
+        pa_sample_spec spec{};
+        spec.format = PA_SAMPLE_FLOAT32NE;
+        spec.rate = static_cast<std::uint32_t>(format.sampleRate);
+        spec.channels = static_cast<std::uint8_t>(std::clamp(format.channels, 0, 255));
+        if (format.channels > static_cast<int>(PA_CHANNELS_MAX) || !pulse().sample_spec_valid(&spec))
+            return "The sound's format cannot be played";
+        m_spec = spec;
+        m_haveChannelMap =
+            pulse().channel_map_init_auto(&m_channelMap, spec.channels, PA_CHANNEL_MAP_WAVEEX) != nullptr;
+        m_soundLength = format.lengthFrames;
+        m_block.assign(kBlockFrames * spec.channels, 0.0f);
+        return {};
+    }
+
+    // Loop thread: the feed has the file's format now, or frames a write waited for.
+    void feedChanged()
+    {
+        if (!m_spec) {
+            const auto format = m_feed->format();
+            if (!format)
+                return;
+            const std::string failure = takeFormat(*format);
+            if (!failure.empty()) {
+                reportFailure(failure);
+                return;
+            }
+            if (m_wanted && m_stream == nullptr && m_connection && m_connection->state() == PulseConnection::State::Ready
+                && !createStream())
+                streamFailed();
+            return;
+        }
+        if (m_stream == nullptr || pulse().stream_get_state(m_stream) != PA_STREAM_READY)
+            return;
+        const std::size_t writable = pulse().stream_writable_size(m_stream);
+        if (writable != static_cast<std::size_t>(-1))
+            fill(writable);
+    }
 
     // With the lock held, in the constructor: returns once the first attempt is decided, or
     // after a few hundredths of a second, whichever comes first.
@@ -218,7 +248,7 @@ private:
         pulse().threaded_mainloop_signal(m_mainloop.get(), 0);
         if (m_connection->state() == PulseConnection::State::Ready) {
             m_everReady = true;
-            if (m_wanted && m_stream == nullptr && !m_opening && !createStream())
+            if (m_wanted && m_spec && m_stream == nullptr && !m_opening && !createStream())
                 streamFailed();
         } else if (m_connection->state() == PulseConnection::State::Failed) {
             connectionFailed();
@@ -234,8 +264,7 @@ private:
             return;
         }
         // A server that was there and went away is waited for quietly.
-        if (m_stream != nullptr)
-            m_resumeFrame = frameAt(m_lastPlayedByte);
+        rememberResumeFrame();
         scheduleReconnect();
     }
 
@@ -259,23 +288,31 @@ private:
             connectNow();
     }
 
+    // The stream is lost: the sound goes on where it was heard last, as far as it had been
+    // written, when the stream is made again.
+    void rememberResumeFrame()
+    {
+        if (m_stream == nullptr || !m_loop)
+            return;
+        const pa_usec_t since = pulse().rtclock_now() - m_lastPlayedUsec;
+        const std::uint64_t played =
+            std::min(m_lastPlayedFrame + (m_lastPlayedUsec != 0 ? usecToFrames(since) : 0), m_loop->writeFrame());
+        m_resumeFrame = m_loop->soundFrameAt(played);
+    }
+
     bool createStream()
     {
         releaseStream();
-        if (!m_reader->seek(m_resumeFrame)) {
-            m_resumeFrame = 0;
-            if (!m_reader->seek(0))
-                return false;
-        }
-        m_writeByte = 0;
-        m_seekAbsolute = false;
-        m_passes.assign(1, Pass{0, m_resumeFrame, std::nullopt});
+        m_loop.emplace(m_soundLength, m_resumeFrame);
+        // A stream made again during its last play-through ends with that play-through.
+        if (m_finishing)
+            m_loop->cut(0, std::numeric_limits<std::uint64_t>::max(), 0);
+        m_writeOver = false;
         m_writingDone = false;
-        m_cutByte = m_fadeStartByte = kNoCut;
-        m_silenceUntil = 0;
-        m_lastPlayedByte = 0;
+        m_lastPlayedFrame = 0;
+        m_lastPlayedUsec = 0;
 
-        m_stream = pulse().stream_new(m_connection->context(), "Alarm sound", &m_spec,
+        m_stream = pulse().stream_new(m_connection->context(), "Alarm sound", &*m_spec,
                                       m_haveChannelMap ? &m_channelMap : nullptr);
         if (m_stream == nullptr)
             return false;
@@ -283,8 +320,8 @@ private:
         pulse().stream_set_write_callback(m_stream, &PulseOutput::writeRequested, this);
         pa_buffer_attr buffer;
         buffer.maxlength = static_cast<std::uint32_t>(-1);
-        buffer.tlength = static_cast<std::uint32_t>(pulse().usec_to_bytes(kBufferUsec, &m_spec));
-        buffer.prebuf = static_cast<std::uint32_t>(-1);
+        buffer.tlength = static_cast<std::uint32_t>(pulse().usec_to_bytes(kBufferUsec, &*m_spec));
+        buffer.prebuf = static_cast<std::uint32_t>(pulse().usec_to_bytes(kPrebufferUsec, &*m_spec));
         buffer.minreq = static_cast<std::uint32_t>(-1);
         buffer.fragsize = static_cast<std::uint32_t>(-1);
         const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
@@ -305,7 +342,6 @@ private:
         pulse().stream_disconnect(m_stream);
         pulse().stream_unref(m_stream);
         m_stream = nullptr;
-        m_passes.clear();
     }
 
     void releaseAll()
@@ -314,6 +350,8 @@ private:
         m_connection.reset();
         m_retryTimer.reset();
         m_passEndTimer.reset();
+        m_finishTimer.reset();
+        m_wakeup.reset();
     }
 
     // Loop thread.
@@ -336,8 +374,7 @@ private:
             return;
         }
         // Most likely the server is going away; the stream comes back with the connection.
-        if (m_stream != nullptr)
-            m_resumeFrame = frameAt(m_lastPlayedByte);
+        rememberResumeFrame();
         scheduleReconnect();
     }
 
@@ -347,84 +384,56 @@ private:
         static_cast<PulseOutput*>(data)->fill(bytes);
     }
 
-    // With the lock held: writes about this many bytes: the file as it goes on, from its start
-    // again at its end, faded before a cut, silence after one over what was written before it.
+    // With the lock held: writes about this many bytes, as the loop says, of what the feed holds;
+    // whatever it does not hold yet is written when its wake-up comes.
     void fill(std::size_t bytes)
     {
-        const std::size_t frame = frameBytes();
-        while (!m_writingDone && bytes >= frame) {
-            if (m_writeByte >= m_cutByte) {
-                if (m_writeByte < m_silenceUntil) {
-                    const std::size_t count = std::min({bytes, static_cast<std::size_t>(m_silenceUntil - m_writeByte),
-                                                        m_silence.size() * sizeof(float)});
-                    if (!write(m_silence.data(), count / frame * frame))
-                        return;
-                    bytes -= std::min(bytes, count);
-                    continue;
-                }
+        std::uint64_t frames = bytes / frameBytes();
+        const auto channels = static_cast<std::size_t>(m_spec->channels);
+        while (!m_writingDone && frames > 0) {
+            const SoundLoop::Span span = m_loop->next(std::min<std::uint64_t>(frames, kBlockFrames));
+            std::size_t count = static_cast<std::size_t>(span.frames);
+            if (span.kind == SoundLoop::Span::Kind::Done) {
                 endWriting();
                 break;
             }
-            std::size_t frames = std::min(bytes / frame, kBlockFrames);
-            if (m_cutByte != kNoCut)
-                frames = std::min(frames, static_cast<std::size_t>((m_cutByte - m_writeByte) / frame));
-            const std::size_t read = m_reader->read(m_block.data(), frames);
-            if (read == 0) {
-                Pass& pass = m_passes.back();
-                pass.endByte = m_writeByte;
-                if (m_finishing) {
-                    m_cutByte = m_writeByte;
+            if (span.kind == SoundLoop::Span::Kind::Silence) {
+                std::fill_n(m_block.begin(), count * channels, 0.0f);
+            } else {
+                const SoundFeed::Fetched fetched = m_feed->fetch(span.soundFrame, m_block.data(), count);
+                if (fetched.status == SoundFeed::Fetched::Status::Waiting)
+                    break;
+                if (fetched.status == SoundFeed::Fetched::Status::Ended) {
+                    m_loop->soundEndsHere(fetched.lengthFrames);
+                    m_soundLength = fetched.lengthFrames;
                     continue;
                 }
-                // A file that yields nothing from its start cannot loop.
-                if (pass.startByte == m_writeByte || !m_reader->seek(0)) {
-                    endWriting();
-                    break;
-                }
-                m_passes.push_back(Pass{m_writeByte, 0, std::nullopt});
-                continue;
+                count = fetched.frames;
+                m_loop->fade(m_block.data(), count, channels, m_loop->writeFrame());
             }
-            fadeOut(read);
-            if (!write(m_block.data(), read * frame))
+            if (!write(m_block.data(), count))
                 return;
-            bytes -= std::min(bytes, read * frame);
+            m_loop->advance(count);
+            frames -= count;
         }
         checkPassEnds();
     }
 
-    // Scales the block just read down to silence over the stretch before the cut.
-    void fadeOut(std::size_t frames)
+    bool write(const float* samples, std::size_t frames)
     {
-        if (m_cutByte == kNoCut || m_writeByte + frames * frameBytes() <= m_fadeStartByte)
-            return;
-        const double fadeFrames = static_cast<double>(m_cutByte - m_fadeStartByte) / static_cast<double>(frameBytes());
-        const auto channels = static_cast<std::size_t>(m_spec.channels);
-        for (std::size_t i = 0; i < frames; ++i) {
-            const std::uint64_t at = m_writeByte + i * frameBytes();
-            if (at < m_fadeStartByte)
-                continue;
-            const double left = static_cast<double>(m_cutByte - at) / static_cast<double>(frameBytes());
-            const auto gain = static_cast<float>(std::clamp(left / std::max(fadeFrames, 1.0), 0.0, 1.0));
-            for (std::size_t c = 0; c < channels; ++c)
-                m_block[i * channels + c] *= gain;
-        }
-    }
-
-    bool write(const float* samples, std::size_t bytes)
-    {
-        if (bytes == 0)
+        if (frames == 0)
             return true;
-        const pa_seek_mode_t mode = m_seekAbsolute ? PA_SEEK_ABSOLUTE : PA_SEEK_RELATIVE;
-        const auto offset = m_seekAbsolute ? static_cast<std::int64_t>(m_writeByte) : 0;
+        const pa_seek_mode_t mode = m_writeOver ? PA_SEEK_ABSOLUTE : PA_SEEK_RELATIVE;
+        const auto offset = m_writeOver ? static_cast<std::int64_t>(m_loop->writeFrame() * frameBytes()) : 0;
         // Without a free callback the library copies the bytes.
-        if (pulse().stream_write(m_stream, samples, bytes, nullptr, offset, mode) < 0)
+        if (pulse().stream_write(m_stream, samples, frames * frameBytes(), nullptr, offset, mode) < 0)
             return false;
-        m_seekAbsolute = false;
-        m_writeByte += bytes;
+        m_writeOver = false;
         return true;
     }
 
-    // The last play-through has been written whole: the drain tells when it has been heard.
+    // The last play-through has been written whole: the drain tells when it has been heard, if
+    // the stream's timing has not told it first.
     void endWriting()
     {
         m_writingDone = true;
@@ -435,70 +444,57 @@ private:
     static void drained(pa_stream*, int success, void* data)
     {
         auto* self = static_cast<PulseOutput*>(data);
-        // A play-through cut short has been told at its cut already.
-        if (!success || !self->m_wanted)
-            return;
-        self->lastPassEnded();
+        if (success && self->m_wanted)
+            self->lastPassEnded();
     }
 
     void lastPassEnded()
     {
-        m_passes.clear();
         m_wanted = false;
+        m_passEndTimer->disarm();
+        m_finishTimer->disarm();
         passEnded();
     }
 
-    // With the lock held: every play-through whose last sample has been played is told, and the
+    // Loop thread, from the finish timer: a cut that the stream has not played by now, because
+    // the sound came too slowly, is not waited for.
+    void finishNow()
+    {
+        if (!m_wanted)
+            return;
+        releaseStream();
+        lastPassEnded();
+    }
+
+    // With the lock held: every play-through whose last frame has been played is told, and the
     // timer is set for the next end.
     void checkPassEnds()
     {
         if (m_stream == nullptr || pulse().stream_get_state(m_stream) != PA_STREAM_READY)
             return;
-        const std::optional<std::uint64_t> played = playedByte();
-        if (!played) {
+        pa_usec_t playedUsec = 0;
+        if (pulse().stream_get_time(m_stream, &playedUsec) < 0) {
             m_passEndTimer->arm(20 * PA_USEC_PER_MSEC); // no timing yet
             return;
         }
-        m_lastPlayedByte = *played;
-        // A play-through cut short ends at its cut: the silence written after it, over what had
-        // been written ahead, is not waited for, and the device can close as soon as it is quiet.
-        if (m_wanted && m_writingDone && m_cutByte != kNoCut && m_silenceUntil > m_cutByte) {
-            if (*played >= m_cutByte) {
-                m_passEndTimer->disarm();
-                lastPassEnded();
-            } else {
-                m_passEndTimer->arm(std::max<pa_usec_t>(pulse().bytes_to_usec(m_cutByte - *played, &m_spec), 1000));
-            }
+        m_lastPlayedFrame = usecToFrames(playedUsec);
+        m_lastPlayedUsec = pulse().rtclock_now();
+        std::uint64_t ended = m_loop->takeEndedPasses(m_lastPlayedFrame);
+        if (m_wanted && m_loop->isOver(m_lastPlayedFrame)) {
+            // The sound is over at its cut: the silence written after it, over what had been
+            // written ahead, is not waited for.
+            for (; ended > 1; --ended)
+                passEnded();
+            lastPassEnded();
             return;
         }
-        // The last pass of a stream that has been written whole is told by its drain.
-        while (m_passes.size() > 1 && m_passes.front().endByte && *m_passes.front().endByte <= *played) {
-            m_passes.pop_front();
+        for (; ended > 0; --ended)
             passEnded();
-        }
-        if (m_passes.size() > 1 && m_passes.front().endByte)
-            m_passEndTimer->arm(std::max<pa_usec_t>(pulse().bytes_to_usec(*m_passes.front().endByte - *played, &m_spec), 1000));
+        const std::optional<std::uint64_t> next = m_loop->nextEndAfter(m_lastPlayedFrame);
+        if (next && *next <= m_loop->writeFrame())
+            m_passEndTimer->arm(std::max<pa_usec_t>(framesToUsec(*next - m_lastPlayedFrame), 1000));
         else
-            m_passEndTimer->disarm();
-    }
-
-    // Where the server is playing now, as a byte of the stream.
-    std::optional<std::uint64_t> playedByte() const
-    {
-        pa_usec_t played = 0;
-        if (m_stream == nullptr || pulse().stream_get_time(m_stream, &played) < 0)
-            return std::nullopt;
-        return pulse().usec_to_bytes(played, &m_spec);
-    }
-
-    // The file's frame at a byte of the stream.
-    std::size_t frameAt(std::uint64_t byte) const
-    {
-        for (const Pass& pass : m_passes) {
-            if (!pass.endByte || byte < *pass.endByte)
-                return pass.startFrame + static_cast<std::size_t>((std::max(byte, pass.startByte) - pass.startByte) / frameBytes());
-        }
-        return 0;
+            m_passEndTimer->disarm(); // the next end is told once it has been written
     }
 
     void passEnded()
@@ -542,17 +538,20 @@ private:
     // Receives what the loop's thread posts; it goes last, so nothing is posted to it once it is
     // gone, and what is still queued goes with it.
     QObject m_guiThread;
-    std::unique_ptr<SoundReader> m_reader;
+    std::unique_ptr<SoundFeed> m_feed;
     FailureHandler m_onFailed; // GUI thread only
-    pa_sample_spec m_spec{};
-    pa_channel_map m_channelMap{};
-    bool m_haveChannelMap = false;
     PulseMainloop m_mainloop;
 
     // Guarded by the main loop's lock from here on.
+    std::optional<pa_sample_spec> m_spec; // known once the file's format is
+    pa_channel_map m_channelMap{};
+    bool m_haveChannelMap = false;
+    std::uint64_t m_soundLength = 0;
     std::unique_ptr<PulseConnection> m_connection;
     std::unique_ptr<PulseTimer> m_retryTimer;
     std::unique_ptr<PulseTimer> m_passEndTimer;
+    std::unique_ptr<PulseTimer> m_finishTimer;
+    std::unique_ptr<PulseWakeup> m_wakeup;
     pa_stream* m_stream = nullptr;
     bool m_opening = false;
     bool m_everReady = false;
@@ -563,22 +562,20 @@ private:
     // A play-through is wanted (the sound should be heard), and one is asked for by the player.
     bool m_wanted = false;
     bool m_requestOpen = false;
+    bool m_finishing = false;
     // Play-throughs heard to their end while none was asked for.
     int m_unclaimedEnds = 0;
     // Where the sound starts when the stream is made again.
-    std::size_t m_resumeFrame = 0;
+    std::uint64_t m_resumeFrame = 0;
 
+    // The stream under way: its loop, what the server last said it has played, and whether the
+    // next write goes over what was written before.
+    std::optional<SoundLoop> m_loop;
     std::vector<float> m_block;
-    std::vector<float> m_silence;
-    std::uint64_t m_writeByte = 0;
-    bool m_seekAbsolute = false;
-    std::deque<Pass> m_passes;
+    bool m_writeOver = false;
     bool m_writingDone = false;
-    bool m_finishing = false;
-    std::uint64_t m_cutByte = kNoCut;
-    std::uint64_t m_fadeStartByte = kNoCut;
-    std::uint64_t m_silenceUntil = 0;
-    std::uint64_t m_lastPlayedByte = 0;
+    std::uint64_t m_lastPlayedFrame = 0;
+    pa_usec_t m_lastPlayedUsec = 0;
 
     // Changed by the GUI thread with the lock held; read by it without.
     std::uint64_t m_playThrough = 0;
@@ -587,7 +584,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<AudioOutput> openPulseAudioOutput(std::unique_ptr<SoundReader> sound, AudioOutput::FailureHandler onFailed)
+std::unique_ptr<AudioOutput> openPulseAudioOutput(std::unique_ptr<SoundFeed> sound, AudioOutput::FailureHandler onFailed)
 {
     pulse(); // the first Open loads the library; one that cannot load fails this Open
     return std::make_unique<PulseOutput>(std::move(sound), std::move(onFailed));

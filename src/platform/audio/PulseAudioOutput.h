@@ -13,7 +13,7 @@ namespace quelton {
 // answer goes on connecting behind the caller's back and, should it not be ready within a
 // second and a half, is reported through `onFailed`. Once it has been ready, a server that goes
 // away is reconnected quietly, at most once a second, while a play-through is wanted.
-std::unique_ptr<AudioOutput> openPulseAudioOutput(std::unique_ptr<SoundReader> sound,
+std::unique_ptr<AudioOutput> openPulseAudioOutput(std::unique_ptr<SoundFeed> sound,
                                                   AudioOutput::FailureHandler onFailed);
 
 } // namespace quelton

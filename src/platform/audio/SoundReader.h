@@ -1,11 +1,12 @@
 // Reads a sound file as it plays: libsndfile over a descriptor of our own, a block at a time, so
-// memory stays the same whatever the file's length and whatever its header claims.
+// memory stays the same whatever the file's length and whatever its header claims. Only wave
+// files reach libsndfile: no other of its parsers ever reads what the user chose.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 struct sf_private_tag;
 
@@ -13,9 +14,10 @@ namespace quelton {
 
 class SoundReader {
 public:
-    // Opens the file without blocking (a FIFO or a device never holds the caller up), accepts
-    // only a regular file, and reads its first block, so a file without samples is refused
-    // here. Throws EMCIDeviceError with the reason alone; the caller names the file.
+    // Opens the file without blocking on a FIFO or a device, accepts only a regular file that
+    // holds a wave container (RIFF, RIFX or RF64), and reads its header. Throws EMCIDeviceError
+    // with the reason alone; the caller names the file. It reads the disk: callers that must
+    // not wait for it open the reader on a thread of their own.
     static std::unique_ptr<SoundReader> open(const std::string& path);
     ~SoundReader();
 
@@ -24,17 +26,21 @@ public:
 
     int sampleRate() const { return m_sampleRate; }
     int channels() const { return m_channels; }
+    // The frames the header claims; the file may hold fewer.
+    std::uint64_t claimedFrames() const { return m_claimedFrames; }
     // The frame that the next read returns first.
-    std::size_t position() const { return m_position; }
+    std::uint64_t position() const { return m_position; }
 
     // Reads up to `frames` frames of interleaved samples scaled to [-1, 1] (a float file keeps
     // its own values) into `out`, which holds frames * channels() values. Returns the frames
-    // read; 0 at the end of the samples, or where the rest of the file cannot be read, so a
-    // file shorter than its header claims plays what it holds.
+    // read; 0 at the end of the samples, or where the rest of the file cannot be read, which
+    // failure() then tells.
     std::size_t read(float* out, std::size_t frames);
+    // Why the last read returned nothing when the file had more to give; empty at its end.
+    std::string failure() const;
 
     // Moves to the frame, so that looping starts over by seeking; false when the file cannot.
-    bool seek(std::size_t frame);
+    bool seek(std::uint64_t frame);
 
 private:
     struct Descriptor {
@@ -48,18 +54,17 @@ private:
         void operator()(sf_private_tag* file) const noexcept;
     };
 
-    SoundReader(std::unique_ptr<Descriptor> descriptor, sf_private_tag* file, int sampleRate, int channels);
+    SoundReader(std::unique_ptr<Descriptor> descriptor, sf_private_tag* file, int sampleRate, int channels,
+                std::uint64_t claimedFrames);
 
     // Declared first so that it is closed after libsndfile's handle that reads through it.
     std::unique_ptr<Descriptor> m_descriptor;
     std::unique_ptr<sf_private_tag, SndfileCloser> m_file;
     int m_sampleRate;
     int m_channels;
-    std::size_t m_position = 0;
-    // The first block, read by open and handed out by the first reads.
-    std::vector<float> m_firstBlock;
-    std::size_t m_firstBlockFrames = 0;
-    std::size_t m_firstBlockTaken = 0;
+    std::uint64_t m_claimedFrames;
+    std::uint64_t m_position = 0;
+    bool m_failed = false;
 };
 
 } // namespace quelton

@@ -337,17 +337,34 @@ std::string sndfileOpenError(const std::string& path)
     return sf_strerror(nullptr);
 }
 
+// A sound that libsndfile would play, in Sun's AU container: a header, then 16-bit samples.
+std::string auSound()
+{
+    std::string bytes = ".snd"s + "\x00\x00\x00\x18"s + "\x00\x00\x00\x40"s + "\x00\x00\x00\x03"s
+                        + "\x00\x00\x1f\x40"s + "\x00\x00\x00\x01"s;
+    for (int i = 0; i < 32; ++i)
+        bytes += i % 2 == 0 ? "\x20\x00"s : "\xe0\x00"s;
+    return bytes;
+}
+
 TEST_F(MediaPlayerTest, AFileThatCannotBeReadRaisesItsReasonNamingTheFileWithOneFullStop)
 {
+    const std::string notWave = "it is not a wave file";
     struct Case {
         const char* name;
         std::optional<std::string> content; // none: no file at all
+        std::optional<std::string> reason;  // none: libsndfile's own
     };
     const Case cases[] = {
-        {"missing file", std::nullopt},
-        {"empty file", ""s},
-        {"text, not a wave", "This is not a sound.\n"s},
-        {"damaged wave header", "RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00"s},
+        {"missing file", std::nullopt, "No such file or directory"s},
+        {"empty file", ""s, notWave},
+        {"text, not a wave", "This is not a sound.\n"s, notWave},
+        // Other containers never reach libsndfile's parsers, even where it would play them.
+        {"an AU sound named .wav", auSound(), notWave},
+        {"Ogg named .wav", "OggS\x00\x02\x00\x00\x00\x00\x00\x00\x00\x00"s, notWave},
+        {"FLAC named .wav", "fLaC\x00\x00\x00\x22\x10\x00\x10\x00"s, notWave},
+        {"a RIFF that holds no wave", "RIFF\x24\x00\x00\x00AVI LIST"s, notWave},
+        {"damaged wave header", "RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00"s, std::nullopt},
     };
     testing::ScriptedDialogs dialogs;
     TApplication app;
@@ -355,9 +372,12 @@ TEST_F(MediaPlayerTest, AFileThatCannotBeReadRaisesItsReasonNamingTheFileWithOne
         SCOPED_TRACE(c.name);
         const std::string path = (folder.path() / "broken.wav").string();
         std::filesystem::remove(path);
-        std::string reason = "No such file or directory";
-        if (c.content) {
+        if (c.content)
             testing::writeBytes(path, *c.content);
+        std::string reason;
+        if (c.reason) {
+            reason = *c.reason;
+        } else {
             reason = sndfileOpenError(path);
             ASSERT_EQ(reason.back(), '.') << "libsndfile ends its texts in a full stop";
             reason.pop_back();
