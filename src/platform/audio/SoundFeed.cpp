@@ -243,6 +243,8 @@ void readSound(const std::shared_ptr<State>& shared)
                 state.head.insert(state.head.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(read * state.channels));
                 state.headHeld += read;
             } else {
+                if (state.storeFrames == 0)
+                    state.restartStoreAt(at); // the first frames past the head, or past a move
                 state.append(block.data(), read);
             }
             state.readFrame += read;

@@ -1,0 +1,153 @@
+// The sound reader over files of every length that matters to its blocks, read to the end and
+// then again from the start through its one position; every wave variant it is to play; and the
+// containers it refuses before libsndfile parses them.
+#include "platform/audio/MCIDeviceError.h"
+#include "platform/audio/SoundReader.h"
+#include "support/IndexedWave.h"
+#include "support/TestFiles.h"
+#include "support/ToneWave.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quelton {
+namespace {
+
+using testing::indexedSample;
+
+constexpr std::uint64_t kThreeHours = 3ull * 3600 * 8000;
+
+// Reads `frames` frames in blocks of 4096 and checks each against the indexed sample it must be;
+// returns the frames read.
+std::uint64_t readChecked(SoundReader& reader, std::uint64_t frames, std::uint64_t from, std::uint64_t written)
+{
+    std::vector<float> block(4096);
+    std::uint64_t read = 0;
+    while (read < frames) {
+        const std::size_t got = reader.read(block.data(), static_cast<std::size_t>(std::min<std::uint64_t>(4096, frames - read)));
+        if (got == 0)
+            break;
+        for (std::size_t i = 0; i < got; ++i) {
+            const std::uint64_t frame = from + read + i;
+            const float expected = frame < written ? indexedSample(frame) : 0.0f;
+            if (block[i] != expected) {
+                ADD_FAILURE() << "frame " << frame << " reads " << block[i] << ", not " << expected;
+                return read;
+            }
+        }
+        read += got;
+    }
+    return read;
+}
+
+TEST(SoundReader, ReadsToTheEndAndThenTheSameFramesAgainFromTheStart)
+{
+    testing::TemporaryFolder folder;
+    for (const std::uint64_t length : {std::uint64_t{1}, std::uint64_t{2000}, std::uint64_t{4095}, std::uint64_t{4096},
+                                       std::uint64_t{4097}, kThreeHours}) {
+        SCOPED_TRACE("length " + std::to_string(length));
+        const std::string path = (folder.path() / "sound.wav").string();
+        std::uint64_t written = length;
+        if (length == kThreeHours) {
+            // Three hours held sparsely: a second of indexed frames, then silence.
+            written = 8000;
+            testing::writeIndexedWave(path, written);
+            const auto header = std::filesystem::file_size(path) - written * 2;
+            testing::claimSampleBytes(path, static_cast<std::uint32_t>(length * 2));
+            std::filesystem::resize_file(path, header + length * 2);
+        } else {
+            testing::writeIndexedWave(path, length);
+        }
+        const std::unique_ptr<SoundReader> reader = SoundReader::open(path);
+        EXPECT_EQ(reader->claimedFrames(), length);
+        EXPECT_EQ(reader->position(), 0u);
+        // An hours-long file is read from close to its end rather than whole.
+        const std::uint64_t from = length > 100000 ? length - 10000 : 0;
+        if (from > 0) {
+            ASSERT_TRUE(reader->seek(from));
+        }
+        EXPECT_EQ(readChecked(*reader, length, from, written), length - from);
+        EXPECT_EQ(reader->position(), length);
+        std::vector<float> block(16);
+        EXPECT_EQ(reader->read(block.data(), 16), 0u) << "nothing past the end";
+        EXPECT_EQ(reader->failure(), "") << "the end is no failure";
+
+        ASSERT_TRUE(reader->seek(0));
+        EXPECT_EQ(reader->position(), 0u);
+        const std::uint64_t again = std::min<std::uint64_t>(length, 9000);
+        EXPECT_EQ(readChecked(*reader, again, 0, written), again) << "the same frames from the start";
+        EXPECT_EQ(reader->position(), again);
+    }
+}
+
+TEST(SoundReader, OpensEveryWaveVariantAndRefusesOtherContainers)
+{
+    struct Case {
+        const char* name;
+        int format;
+        int channels;
+        int rate;
+        bool plays;
+    };
+    const Case cases[] = {
+        {"8-bit", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, 8000, true},
+        {"16-bit", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, true},
+        {"24-bit", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 48000, true},
+        {"float", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 44100, true},
+        {"u-law", SF_FORMAT_WAV | SF_FORMAT_ULAW, 1, 8000, true},
+        {"IMA ADPCM", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 1, 22050, true},
+        {"MS ADPCM", SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM, 2, 22050, true},
+        {"8 channels", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8, 48000, true},
+        {"192 kHz", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 192000, true},
+        {"WAVEX", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 4, 44100, true},
+        {"RF64", SF_FORMAT_RF64 | SF_FORMAT_PCM_16, 2, 44100, true},
+        {"AU", SF_FORMAT_AU | SF_FORMAT_PCM_16, 1, 8000, false},
+        {"AIFF", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 1, 8000, false},
+        {"FLAC", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 8000, false},
+        {"Ogg Vorbis", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 8000, false},
+        {"Wave64", SF_FORMAT_W64 | SF_FORMAT_PCM_16, 1, 8000, false},
+    };
+    testing::TemporaryFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (folder.path() / "sound.wav").string();
+        SF_INFO info{};
+        info.samplerate = c.rate;
+        info.channels = c.channels;
+        info.format = c.format;
+        SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+        std::vector<short> samples(4000 * static_cast<std::size_t>(c.channels), 1000);
+        ASSERT_EQ(sf_writef_short(file, samples.data(), 4000), 4000);
+        sf_close(file);
+
+        if (!c.plays) {
+            try {
+                SoundReader::open(path);
+                ADD_FAILURE() << "opened";
+            } catch (const EMCIDeviceError& error) {
+                EXPECT_STREQ(error.what(), "it is not a wave file");
+            }
+            continue;
+        }
+        const std::unique_ptr<SoundReader> reader = SoundReader::open(path);
+        EXPECT_EQ(reader->channels(), c.channels);
+        EXPECT_EQ(reader->sampleRate(), c.rate);
+        std::vector<float> block(4096 * static_cast<std::size_t>(c.channels));
+        std::uint64_t frames = 0;
+        while (const std::size_t got = reader->read(block.data(), 4096))
+            frames += got;
+        EXPECT_GE(frames, 4000u) << "every frame written is read";
+        EXPECT_EQ(frames, reader->claimedFrames());
+    }
+}
+
+} // namespace
+} // namespace quelton
