@@ -2,6 +2,8 @@
 // recording the sink's monitor as raw samples into a file that the test reads as it grows.
 #include "e2e/SoundServer.h"
 
+#include "support/ZeroCrossings.h"
+
 #include "e2e/Waiting.h"
 #include "support/TestFiles.h"
 
@@ -175,15 +177,7 @@ std::vector<SoundRun> heardRuns(const std::vector<std::int16_t>& samples, std::s
 double crossingFrequency(const std::vector<std::int16_t>& samples, std::size_t first,
                          std::size_t last)
 {
-    if (last <= first || last >= samples.size())
-        return 0.0;
-    int crossings = 0;
-    for (std::size_t i = first + 1; i <= last; ++i) {
-        if ((samples[i - 1] < 0) != (samples[i] < 0))
-            ++crossings;
-    }
-    const double seconds = static_cast<double>(last - first) / SinkRecording::Rate;
-    return crossings / 2.0 / seconds;
+    return crossingFrequency(samples, first, last, SinkRecording::Rate);
 }
 
 } // namespace quelton::testing

@@ -3,6 +3,7 @@
 #include "support/PulseRecording.h"
 
 #include "support/RunUntil.h"
+#include "support/ZeroCrossings.h"
 
 #include <QProcess>
 #include <QStringList>
@@ -134,6 +135,12 @@ double PulseRecording::peakLevel(double fromMs, double toMs) const
     for (std::size_t i = toSample(fromMs); i < toSample(toMs); ++i)
         peak = std::max(peak, std::abs(static_cast<int>(m_samples[i])));
     return peak / 32767.0;
+}
+
+double PulseRecording::frequency(double fromMs, double toMs) const
+{
+    const auto toSample = [](double ms) { return static_cast<std::size_t>(std::max(0.0, ms) * kSampleRate / 1000.0); };
+    return crossingFrequency(m_samples, toSample(fromMs), toSample(toMs), kSampleRate);
 }
 
 SteadyTime PulseRecording::steadyTimeAt(double recordingMs) const

@@ -55,6 +55,8 @@ public:
 
     // The loudest sample between the two points of the recording, as a share of full scale.
     double peakLevel(double fromMs, double toMs) const;
+    // The pitch of the tone between the two points, in hertz.
+    double frequency(double fromMs, double toMs) const;
 
     // The steady time at which the sink played the recording's sample at this many milliseconds,
     // and back: estimated from when the samples came in, to within the recorder's latency.

@@ -41,11 +41,14 @@ void writeToneWave(const std::string& path, const ToneWave& tone)
     const int frames = toneFrames(tone);
     const auto channels = static_cast<std::size_t>(tone.channels);
     std::vector<double> samples(static_cast<std::size_t>(tone.sampleRate) * channels);
+    double phase = 0.0; // carried on at a change of pitch, so that the wave has no jump there
     for (int first = 0; first < frames; first += tone.sampleRate) {
         const int count = std::min(tone.sampleRate, frames - first);
         for (int i = 0; i < count; ++i) {
             const int frame = first + i;
-            const double value = tone.peak * std::sin(2.0 * std::numbers::pi * tone.frequency * frame / tone.sampleRate);
+            const double value = tone.peak * std::sin(phase);
+            const bool secondHalf = tone.secondHalfFrequency > 0.0 && frame >= frames / 2;
+            phase += 2.0 * std::numbers::pi * (secondHalf ? tone.secondHalfFrequency : tone.frequency) / tone.sampleRate;
             for (std::size_t channel = 0; channel < channels; ++channel)
                 samples[static_cast<std::size_t>(i) * channels + channel] = value;
         }

@@ -13,6 +13,7 @@ struct ToneWave {
     int channels = 1;
     double peak = 0.5; // of full scale
     bool floatSamples = false; // 32-bit float samples instead of 16-bit PCM
+    double secondHalfFrequency = 0.0; // when set, the tone's second half sounds at this pitch
 };
 
 // Writes the tone as a WAV file to path; throws std::runtime_error when it cannot.

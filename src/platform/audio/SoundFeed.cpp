@@ -62,7 +62,6 @@ struct SoundFeed::State {
     std::optional<std::uint64_t> moveTo;
     // The sound's length: the header's claim until the file's end has been met.
     std::uint64_t length = 0;
-    bool endMet = false;
     // The reader met the end; it reads on from the end of the head once the store is played.
     bool atEnd = false;
     // The file is no longer read: everything the sound is from now on is in memory.
@@ -255,16 +254,15 @@ void readSound(const std::shared_ptr<State>& shared)
             state.playFailed(failure);
             return;
         }
-        // The end of the samples. Met before the header's count the first time, it is the
-        // sound's real end; met earlier later on, the file was cut short while ringing.
+        // The end of the samples, before the header's count: a file cut short since it was
+        // opened has failed; one that always held less is simply that long.
         if (at < state.length) {
-            if (state.endMet) {
+            if (reader->isCutShort()) {
                 state.playFailed("the file was cut short");
                 return;
             }
             state.length = at;
         }
-        state.endMet = true;
         state.consumerWaits = true;
         if (state.length <= state.headHeld) {
             state.memoryOnly = true; // the whole sound is in memory: the file is read no more

@@ -80,7 +80,7 @@ std::unique_ptr<SoundReader> SoundReader::open(const std::string& path)
         throwSndfileError(nullptr);
     const std::uint64_t claimed = info.frames > 0 ? static_cast<std::uint64_t>(info.frames) : 0;
     std::unique_ptr<SoundReader> reader(
-        new SoundReader(std::move(descriptor), opened, info.samplerate, info.channels, claimed));
+        new SoundReader(std::move(descriptor), opened, info.samplerate, info.channels, claimed, status.st_size));
     if (!isWaveFormat(info.format))
         throw EMCIDeviceError("it is not a wave file");
     if (info.channels <= 0 || info.samplerate <= 0)
@@ -89,9 +89,9 @@ std::unique_ptr<SoundReader> SoundReader::open(const std::string& path)
 }
 
 SoundReader::SoundReader(std::unique_ptr<Descriptor> descriptor, sf_private_tag* file, int sampleRate, int channels,
-                         std::uint64_t claimedFrames)
+                         std::uint64_t claimedFrames, std::int64_t openedBytes)
     : m_descriptor(std::move(descriptor)), m_file(file), m_sampleRate(sampleRate), m_channels(channels),
-      m_claimedFrames(claimedFrames)
+      m_claimedFrames(claimedFrames), m_openedBytes(openedBytes)
 {
 }
 
@@ -113,6 +113,12 @@ std::string SoundReader::failure() const
         return {};
     const char* text = sndfile().strerror(m_file.get());
     return text != nullptr && *text != '\0' ? text : "Unknown error code";
+}
+
+bool SoundReader::isCutShort() const
+{
+    struct stat status {};
+    return ::fstat(m_descriptor->fd, &status) == 0 && status.st_size < m_openedBytes;
 }
 
 bool SoundReader::seek(std::uint64_t frame)

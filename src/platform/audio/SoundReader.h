@@ -38,6 +38,8 @@ public:
     std::size_t read(float* out, std::size_t frames);
     // Why the last read returned nothing when the file had more to give; empty at its end.
     std::string failure() const;
+    // Whether the file is shorter now than when it was opened: cut short since.
+    bool isCutShort() const;
 
     // Moves to the frame, so that looping starts over by seeking; false when the file cannot.
     bool seek(std::uint64_t frame);
@@ -55,7 +57,7 @@ private:
     };
 
     SoundReader(std::unique_ptr<Descriptor> descriptor, sf_private_tag* file, int sampleRate, int channels,
-                std::uint64_t claimedFrames);
+                std::uint64_t claimedFrames, std::int64_t openedBytes);
 
     // Declared first so that it is closed after libsndfile's handle that reads through it.
     std::unique_ptr<Descriptor> m_descriptor;
@@ -63,6 +65,7 @@ private:
     int m_sampleRate;
     int m_channels;
     std::uint64_t m_claimedFrames;
+    std::int64_t m_openedBytes;
     std::uint64_t m_position = 0;
     bool m_failed = false;
 };

@@ -470,6 +470,44 @@ TEST_F(RealSound, TheSoundComesBackInTheSameRingingAfterTheServerRestarts)
                 backAfterMs);
 }
 
+TEST_F(RealSound, AfterTheServerRestartsTheSoundResumesWhereItWasHeard)
+{
+    testing::ScriptedDialogs dialogs;
+    TApplication app;
+    // Two seconds of a low tone, then two seconds of a high one.
+    const std::string path = (folder.path() / "halves.wav").string();
+    testing::ToneWave halves{440.0, 4000, 44100, 1, 0.5};
+    halves.secondHalfFrequency = 880.0;
+    testing::writeToneWave(path, halves);
+    LoopingPlayer loop(path);
+    {
+        PulseRecording recording;
+        ASSERT_TRUE(recording.waitUntilStreaming(5000));
+        loop.start();
+        // The first notice comes as the second play-through starts to be heard; the server goes
+        // 2.8 s into it, well inside its second half.
+        ASSERT_TRUE(runUntil([&] { return loop.notices >= 1; }, 10000)) << "the loop never came round";
+        const SteadyTime secondPass = std::chrono::steady_clock::now();
+        ASSERT_TRUE(runUntil([&] { return std::chrono::steady_clock::now() >= secondPass + 2800ms; }, 5000));
+        ASSERT_TRUE(stopProcess(soundServerPid(), 5000)) << "the sound server did not stop";
+    }
+    ASSERT_TRUE(startSoundServer(10000)) << "the sound server did not start again";
+    PulseRecording recording;
+    ASSERT_TRUE(recording.waitUntilStreaming(5000));
+    ASSERT_TRUE(runUntil([&] {
+        const auto heard = recording.soundStretches();
+        return !heard.empty() && recording.recordedMs() - heard.front().startMs > 400.0;
+    }, 10000)) << "the sound did not come back";
+    const double backMs = recording.soundStretches().front().startMs;
+    const double pitch = recording.frequency(backMs + 50.0, backMs + 350.0);
+    loop.kill();
+    ASSERT_TRUE(runUntil([&] { return !loop.player.IsOpen(); }, 10000));
+    EXPECT_NEAR(pitch, 880.0, 40.0) << "the sound came back from elsewhere than where it was heard";
+    EXPECT_TRUE(dialogs.messages().empty());
+    std::printf("[ figures  ] back after the server's restart at %.0f Hz (the second half is 880 Hz, the first 440 Hz)\n",
+                pitch);
+}
+
 // Stops the process with SIGSTOP for its lifetime, and lets it go on after.
 class StoppedProcess {
 public:
