@@ -73,7 +73,8 @@ void SingleInstance::claim(const std::string& folder)
 {
     const std::string canonical = canonicalPath(folder);
     if (canonical.empty()) {
-        m_problem = "cannot resolve the folder " + folder + " (" + errorText(errno)
+        const int error = errno;
+        m_problem = "cannot resolve the folder " + folder + " (" + errorText(error)
                     + "); clocks started from it run side by side";
         return;
     }
