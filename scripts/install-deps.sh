@@ -15,13 +15,14 @@ packages=(
   fonts-dejavu-core fonts-liberation2
 )
 # The suites: a private sound server and recorder, a private X server with a window manager, the
-# accessibility bus, a fake wall clock, renamed fonts, the desktop-entry checker, and a headless
+# accessibility bus, a fake wall clock, zone files to change a clock's time zone under it, renamed
+# fonts, the desktop-entry checker, and a headless
 # Wayland compositor with its X server and Qt's Wayland plugin for the Wayland sessions. They stay off
 # a user's machine that only runs the clock: a second sound server there would fight the desktop's.
 test_packages=(
   pulseaudio pulseaudio-utils
   xvfb openbox xdotool x11-utils imagemagick python3-fonttools
-  libfaketime faketime
+  libfaketime faketime tzdata
   at-spi2-core dbus-daemon libatspi2.0-dev
   desktop-file-utils
   weston xwayland qt6-wayland

@@ -11,6 +11,7 @@
 #include <QApplication>
 
 #include <chrono>
+#include <cstdio>
 
 int main(int argc, char* argv[])
 {
@@ -21,9 +22,13 @@ int main(int argc, char* argv[])
     // One clock per folder: a start from the folder of a running clock shows that clock and
     // ends before it reads, writes or asks anything.
     const quelton::SingleInstance instance(quelton::toBytes(QCoreApplication::applicationDirPath()));
+    if (!instance.problem().empty())
+        std::fprintf(stderr, "quelton: %s\n", instance.problem().c_str());
     if (instance.anotherClockHolds()) {
-        instance.askRunningClockToShow(std::chrono::seconds(3));
-        return 0;
+        if (instance.askRunningClockToShow(std::chrono::seconds(3)))
+            return 0;
+        std::fputs("quelton: a clock runs from this folder but could not be reached; ending\n", stderr);
+        return 1;
     }
     try {
         quelton::StartProgram(*quelton::Application);

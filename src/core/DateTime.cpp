@@ -2,6 +2,7 @@
 #include "core/DateTime.h"
 
 #include "core/Errors.h"
+#include "core/LocalZone.h"
 
 #include <atomic>
 #include <chrono>
@@ -76,6 +77,8 @@ TDateTime SystemClock::now() const
         --seconds;
     }
     const std::time_t whole = static_cast<std::time_t>(seconds);
+    // A zone changed while the clock runs shows at once, as in a program started now.
+    FollowLocalZone();
     std::tm local{};
     localtime_r(&whole, &local);
     // A leap second shows as :60; the clock holds it at :59 rather than fail.

@@ -6,11 +6,11 @@
 #include "core/Errors.h"
 #include "core/FileSpace.h"
 #include "core/Paths.h"
+#include "core/SaveTemporaries.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -41,32 +41,6 @@ std::string resolveLinks(const std::string& path)
         current = absolute ? link : ExtractFilePath(current) + link;
     }
     return current;
-}
-
-// Opens a new, exclusive file in `folder`; the kernel applies the umask to 0666 as for any
-// newly created file (mkstemp would give 0600). On failure errno tells why.
-UniqueFd openTemporary(const std::string& folder, std::string& name)
-{
-    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    std::random_device seed;
-    std::mt19937 generator(seed());
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof(digits) - 2);
-    constexpr int Attempts = 100;
-    for (int attempt = 0; attempt < Attempts; ++attempt) {
-        std::string candidate = folder + ".quelton-";
-        for (int i = 0; i < 10; ++i)
-            candidate += digits[pick(generator)];
-        candidate += ".tmp";
-        UniqueFd fd(::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        if (fd) {
-            name = std::move(candidate);
-            return fd;
-        }
-        if (errno != EEXIST)
-            return {};
-    }
-    errno = EEXIST;
-    return {};
 }
 
 // Writes every byte from the descriptor's position on; 0 when done, else the errno value
@@ -164,8 +138,10 @@ void RecordFile::create(const std::string& fileName)
     struct stat existing {};
     const bool replacing = ::stat(target.c_str(), &existing) == 0;
     if (replacing) {
-        // A file without write permission is read-only for everyone, root included.
-        if (S_ISDIR(existing.st_mode) || (existing.st_mode & 0222) == 0)
+        // Only a regular file is replaced: a device, a pipe or a folder that the name (or the link
+        // it is) leads to is never swapped for a file. A file without write permission is
+        // read-only for everyone, root included.
+        if (!S_ISREG(existing.st_mode) || (existing.st_mode & 0222) == 0)
             throw EInOutError(IoError::AccessDenied);
         if (::access(target.c_str(), W_OK) != 0)
             raiseFromErrno(errno, true);
@@ -173,14 +149,15 @@ void RecordFile::create(const std::string& fileName)
         raiseFromErrno(errno, true);
     }
 
+    const std::string folder = ExtractFilePath(target);
     std::string temporary;
-    UniqueFd fd = openTemporary(ExtractFilePath(target), temporary);
+    UniqueFd fd = openSaveTemporary(folder, temporary);
     if (!fd) {
         const int error = errno;
         // A folder that forbids new files may still hold a file we may write: rewrite that in
-        // place rather than refuse the save. Only a regular file, which an open cannot block on.
+        // place rather than refuse the save (a regular file, as checked above).
         const bool folderForbidsNewFiles = error == EACCES || error == EPERM;
-        if (!replacing || !S_ISREG(existing.st_mode) || !folderForbidsNewFiles)
+        if (!replacing || !folderForbidsNewFiles)
             raiseFromErrno(error, true);
         UniqueFd inPlace(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
         if (!inPlace)
@@ -191,6 +168,9 @@ void RecordFile::create(const std::string& fileName)
         m_target = target;
         return;
     }
+
+    // The folder takes new files, so it also lets go of those an earlier save killed midway left.
+    removeLeftoverSaveTemporaries(folder, temporary);
 
     m_fd = std::move(fd);
     m_mode = Mode::Replacing;

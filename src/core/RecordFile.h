@@ -32,8 +32,11 @@ public:
 
     // Opens an existing file for reading only.
     void openForReading(const std::string& fileName);
-    // Starts replacing (or creating) the file. A target that is read-only fails with
-    // "File access denied", as does a folder where no file can be created and none is replaced.
+    // Starts replacing (or creating) the file; a link is followed to the file it names, which is
+    // replaced and the link kept. A target that is read-only or not a regular file (a device, a
+    // pipe, a folder) fails with "File access denied", as does a folder where no file can be
+    // created and none is replaced. Temporary files that an earlier save killed midway left in
+    // the target's folder are removed.
     void create(const std::string& fileName);
 
     // Reads one record into `record` (recordSize bytes). A short file leaves code 100 pending;

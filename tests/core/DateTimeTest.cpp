@@ -2,12 +2,14 @@
 #include "core/DateTime.h"
 #include "core/Errors.h"
 #include "support/FakeClock.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -219,6 +221,43 @@ TEST(SystemClock, ReadsLocalWallTimeToTheMillisecond)
         const double tolerance = 0.5 / MSecsPerDay;
         EXPECT_GE(reading, localDays(before, zone.offsetHours) - tolerance);
         EXPECT_LE(reading, localDays(after, zone.offsetHours) + tolerance);
+    }
+}
+
+// A running clock follows its zone when the zone file changes under an unchanged TZ: replaced by
+// a new file (as tools that set the zone do) or rewritten in place within the same second.
+TEST(SystemClock, FollowsAZoneFileReplacedWhileItRuns)
+{
+    namespace fs = std::filesystem;
+    const fs::path zones = "/usr/share/zoneinfo";
+    if (!fs::exists(zones / "UTC") || !fs::exists(zones / "Asia/Tokyo"))
+        GTEST_SKIP() << "no zone files in " << zones;
+    const struct {
+        const char* name;
+        bool inPlace;
+    } changes[] = {{"replaced by another file", false}, {"rewritten in place", true}};
+    const SystemClock clock;
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.name);
+        const testing::TemporaryFolder folder("quelton-zone");
+        const fs::path zone = folder / "localtime";
+        fs::copy_file(zones / "UTC", zone);
+        ScopedTimeZone tz(zone.c_str());
+        const double tolerance = 0.5 / MSecsPerDay;
+        long long before = unixMsecsNow();
+        EXPECT_GE(clock.now(), localDays(before, 0) - tolerance);
+        EXPECT_LE(clock.now(), localDays(unixMsecsNow(), 0) + tolerance);
+
+        if (change.inPlace) {
+            testing::writeBytes(zone, testing::readBytes(zones / "Asia/Tokyo"));
+        } else {
+            fs::copy_file(zones / "Asia/Tokyo", folder / "new");
+            fs::rename(folder / "new", zone);
+        }
+        before = unixMsecsNow();
+        const TDateTime reading = clock.now();
+        EXPECT_GE(reading, localDays(before, 9) - tolerance) << "the zone stayed UTC";
+        EXPECT_LE(reading, localDays(unixMsecsNow(), 9) + tolerance);
     }
 }
 

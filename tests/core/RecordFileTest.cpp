@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -204,6 +206,78 @@ TEST_F(RecordFileTest, CreateThroughSymlinkReplacesTheLinkedFile)
 
     EXPECT_TRUE(fs::is_symlink(path("font.#")));
     EXPECT_EQ(readBytes(path("real/font.#")), countingBytes(RecordSize));
+}
+
+// Only a regular file is replaced: a link to a pipe, a device or a folder is refused.
+TEST_F(RecordFileTest, CreateThroughALinkToSomethingOtherThanAFileIsAccessDenied)
+{
+    fs::create_directory(path("targets"));
+    const std::vector<LinkToNonRegularFile> targets = nonRegularTargets(path("targets"));
+    std::vector<std::string> kinds;
+    for (const LinkToNonRegularFile& target : targets) {
+        SCOPED_TRACE(target.kind);
+        kinds.push_back(target.kind);
+        const fs::path link = path("font.#-" + target.kind);
+        fs::create_symlink(target.target, link);
+        RecordFile out(RecordSize);
+        expectIoError([&] { out.create(link.string()); }, 5, "File access denied");
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::symlink_status(target.target).type(), target.type);
+    }
+    std::sort(kinds.begin(), kinds.end());
+    EXPECT_EQ(folderEntries(path("targets")), kinds) << "a file was left beside the targets";
+}
+
+// A save killed before its rename leaves its temporary file; the next save in the folder removes
+// it once it is a minute old, and nothing else: no younger one, no other name, no link.
+TEST_F(RecordFileTest, CreateRemovesTheTemporaryFilesOfKilledSavesAndNothingElse)
+{
+    const auto file = path("font.#");
+    writeBytes(file, "old");
+    const pid_t killed = ::fork();
+    ASSERT_GE(killed, 0);
+    if (killed == 0) {
+        RecordFile out(RecordSize);
+        out.create(file.string());
+        out.write(recordOf(countingBytes(RecordSize)).data());
+        std::_Exit(0); // as if killed: no close, no destructor
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+    std::vector<std::string> left = folderEntries(folder.path());
+    ASSERT_EQ(left.size(), 2u) << "the killed save left no temporary file";
+    const std::string leftover = left[0] == "font.#" ? left[1] : left[0];
+    ageBy(path(leftover), 61);
+
+    writeBytes(path("outside"), "");
+    const std::vector<std::string> kept = {
+        ".quelton-0123456789.tmp",   // a save under way: a few seconds old
+        ".quelton-012345678.tmp",    // not of the pattern: one character short
+        ".quelton-ABCDEFGHIJ.tmp",   // not of the pattern: capitals
+        ".quelton-abcdefghij.tmp~",  // not of the pattern: an editor's copy
+        ".quelton-klmnopqrst.tmp",   // a link, to a file outside the pattern
+        ".quelton-uvwxyz0123.tmp",   // a folder
+        "outside",
+    };
+    writeBytes(path(kept[0]), "young");
+    ageBy(path(kept[0]), 5);
+    for (std::size_t i = 1; i < 4; ++i) {
+        writeBytes(path(kept[i]), "other");
+        ageBy(path(kept[i]), 3600);
+    }
+    fs::create_symlink("outside", path(kept[4]));
+    ageBy(path(kept[4]), 3600);
+    fs::create_directory(path(kept[5]));
+    ageBy(path(kept[5]), 3600);
+    ageBy(path("outside"), 3600);
+
+    saveRecord(file, recordOf(countingBytes(RecordSize)));
+
+    std::vector<std::string> expected = kept;
+    expected.push_back("font.#");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folderEntries(folder.path()), expected);
+    EXPECT_EQ(readBytes(file), countingBytes(RecordSize));
 }
 
 TEST_F(RecordFileTest, DestroyedWithoutCloseLeavesOldFile)

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -244,6 +245,26 @@ TEST_F(StringListFile, SaveThatCannotCreateRaisesAndKeepsOldFile)
     }
     EXPECT_EQ(readBytes(path("readonly.ini")), "old\r\n");
     EXPECT_TRUE(fs::is_directory(path("folder.ini")));
+}
+
+// A name that leads to a pipe, a device or a folder is refused, not swapped for a file.
+TEST_F(StringListFile, SaveThroughALinkToSomethingOtherThanAFileIsRefusedAndReplacesNothing)
+{
+    fs::create_directory(path("targets"));
+    const std::vector<LinkToNonRegularFile> targets = nonRegularTargets(path("targets"));
+    Lines kinds;
+    for (const LinkToNonRegularFile& target : targets) {
+        SCOPED_TRACE(target.kind);
+        kinds.push_back(target.kind);
+        const fs::path link = path("alarm.ini-" + target.kind);
+        fs::create_symlink(target.target, link);
+        expectError<EFCreateError>([&] { StringList{"new"}.saveToFile(link.string()); },
+                                   "Cannot create file " + link.string());
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::symlink_status(target.target).type(), target.type);
+    }
+    std::sort(kinds.begin(), kinds.end());
+    EXPECT_EQ(folderEntries(path("targets")), kinds) << "a file was left beside the targets";
 }
 
 namespace {

@@ -3,8 +3,11 @@
 // permissions apply, or with a file size limit so that a write cannot complete.
 #pragma once
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -109,6 +113,40 @@ inline std::vector<std::string> folderEntries(const std::filesystem::path& folde
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// A name that leads to something other than a regular file: a link to a pipe, to a folder, or
+// (where the test may make one) to a character device like /dev/null, all inside the test's
+// folder so that a save that wrongly replaces one harms nothing outside it.
+struct LinkToNonRegularFile {
+    std::string kind;
+    std::filesystem::path target;
+    std::filesystem::file_type type;
+};
+
+// Makes each such target in `folder` (named "<kind>") and returns them; the caller links to them.
+inline std::vector<LinkToNonRegularFile> nonRegularTargets(const std::filesystem::path& folder)
+{
+    namespace fs = std::filesystem;
+    std::vector<LinkToNonRegularFile> targets;
+    if (::mkfifo((folder / "pipe").c_str(), 0666) == 0)
+        targets.push_back({"pipe", folder / "pipe", fs::file_type::fifo});
+    fs::create_directory(folder / "folder");
+    targets.push_back({"folder", folder / "folder", fs::file_type::directory});
+    if (::mknod((folder / "device").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0)
+        targets.push_back({"device", folder / "device", fs::file_type::character});
+    return targets;
+}
+
+// Sets the file's (or link's own) last change that many seconds into the past.
+inline void ageBy(const std::filesystem::path& file, int seconds)
+{
+    timespec times[2] = {};
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= seconds;
+    times[1] = times[0];
+    if (::utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+        throw std::system_error(errno, std::generic_category(), "cannot age " + file.string());
 }
 
 // In a forked child: root ignores file permissions, so become "nobody" (with no other groups).

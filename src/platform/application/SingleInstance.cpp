@@ -3,24 +3,22 @@
 
 #include "platform/application/Application.h"
 #include "platform/base/ErrorBoundary.h"
-#include "platform/base/TextConversion.h"
 #include "platform/widgets/Form.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
-#include <QDir>
-#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QWidget>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <sys/file.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <utility>
@@ -29,36 +27,14 @@ namespace quelton {
 
 namespace {
 
-// Where the sockets live: the user's own runtime folder, which no one else may enter, or else
-// the temporary folder (the socket itself is then open to its owner alone).
-std::string socketFolder()
-{
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
-        return toBytes(runtime);
-    return toBytes(QDir::tempPath());
-}
-
-// The socket's address; none when the path is too long for one.
-std::optional<sockaddr_un> addressOf(const std::string& path)
-{
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof(address.sun_path))
-        return std::nullopt;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    return address;
-}
-
 UniqueFd newSocket()
 {
     return UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
 }
 
 // A plain Unix socket rather than Qt's local socket: it needs no network library loaded at start.
-bool reach(const std::string& path)
+bool reach(const std::optional<sockaddr_un>& address)
 {
-    const std::optional<sockaddr_un> address = addressOf(path);
     UniqueFd socket = newSocket();
     if (!address || !socket)
         return false;
@@ -70,48 +46,102 @@ bool reach(const std::string& path)
     return connected == 0;
 }
 
+// The folder's canonical path, as bytes; empty with errno set when it cannot be resolved.
+std::string canonicalPath(const std::string& folder)
+{
+    struct FreeDeleter {
+        void operator()(char* path) const { std::free(path); }
+    };
+    const std::unique_ptr<char, FreeDeleter> resolved(::realpath(folder.empty() ? "." : folder.c_str(), nullptr));
+    return resolved ? std::string(resolved.get()) : std::string();
+}
+
+std::string errorText(int error)
+{
+    return std::strerror(error);
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(const std::string& folder)
-    : m_socketPath(socketFolder() + "/" + toBytes(socketName(folder)))
+    : m_runtime(RuntimeFolder::find())
 {
-    // The folder itself is locked, not a file in it: nothing is created in the user's folder,
-    // and there is no stale lock file to judge after a crash.
-    UniqueFd fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd)
+    claim(folder);
+}
+
+void SingleInstance::claim(const std::string& folder)
+{
+    const std::string canonical = canonicalPath(folder);
+    if (canonical.empty()) {
+        const int error = errno;
+        m_problem = "cannot resolve the folder " + folder + " (" + errorText(error)
+                    + "); clocks started from it run side by side";
         return;
+    }
+    if (!m_runtime.isValid()) {
+        m_problem = m_runtime.problem() + "; with no runtime folder of this user's own, clocks run side by side";
+        return;
+    }
+    if (!m_runtime.problem().empty())
+        m_problem = m_runtime.problem() + "; the clocks meet in " + m_runtime.path() + " instead";
+
+    // The lock is a file of the user's own runtime folder rather than the folder itself, which
+    // anyone who may read the folder could lock. It stays when the clock ends: removing it could
+    // let two starts lock two different files of the same name.
+    const std::string key = keyOf(canonical);
+    m_socketName = "quelton-" + key;
+    const std::string lockName = m_socketName + ".lock";
+    UniqueFd lock(::openat(m_runtime.fd(), lockName.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!lock) {
+        m_problem = "cannot open the lock " + m_runtime.path() + "/" + lockName + " (" + errorText(errno)
+                    + "); clocks run side by side";
+        return;
+    }
     int locked = 0;
     do {
-        locked = ::flock(fd.get(), LOCK_EX | LOCK_NB);
+        locked = ::flock(lock.get(), LOCK_EX | LOCK_NB);
     } while (locked != 0 && errno == EINTR);
     if (locked != 0) {
         m_heldElsewhere = errno == EWOULDBLOCK;
+        if (!m_heldElsewhere)
+            m_problem = "cannot lock " + m_runtime.path() + "/" + lockName + " (" + errorText(errno)
+                        + "); clocks run side by side";
         return;
     }
-    m_folderLock = std::move(fd);
-
-    startListening();
+    m_folderLock = std::move(lock);
+    // A clock that no later start could reach lets the folder go, so that a later start runs
+    // rather than call in vain.
+    if (!startListening())
+        m_folderLock.reset();
 }
 
-void SingleInstance::startListening()
+bool SingleInstance::startListening()
 {
+    const std::string shown = m_runtime.path() + "/" + m_socketName;
+    const auto fail = [&](const std::string& why) {
+        m_problem = "cannot listen on " + shown + " (" + why + "); a later start runs a clock of its own";
+        return false;
+    };
+    const std::optional<sockaddr_un> address = m_runtime.socketAddress(m_socketName);
+    if (!address)
+        return fail("its path is too long");
+    UniqueFd listener = newSocket();
+    if (!listener)
+        return fail(errorText(errno));
     // Holding the lock, this clock owns the name: a socket left by a clock that was killed is
     // removed first.
-    const std::optional<sockaddr_un> address = addressOf(m_socketPath);
-    UniqueFd listener = newSocket();
-    if (!address || !listener)
-        return;
-    ::unlink(m_socketPath.c_str());
+    ::unlinkat(m_runtime.fd(), m_socketName.c_str(), 0);
     if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0)
-        return;
-    // Only this user's own starts may ask this clock to show itself.
-    if (::chmod(m_socketPath.c_str(), S_IRUSR | S_IWUSR) != 0 || ::listen(listener.get(), 8) != 0) {
-        ::unlink(m_socketPath.c_str());
-        return;
+        return fail(errorText(errno));
+    if (::listen(listener.get(), 8) != 0) {
+        const int error = errno;
+        ::unlinkat(m_runtime.fd(), m_socketName.c_str(), 0);
+        return fail(errorText(error));
     }
     m_listener = std::move(listener);
     m_callers = new QSocketNotifier(m_listener.get(), QSocketNotifier::Read, this);
     connect(m_callers, &QSocketNotifier::activated, this, guarded([this] { answerCallers(); }));
+    return true;
 }
 
 SingleInstance::~SingleInstance()
@@ -119,7 +149,7 @@ SingleInstance::~SingleInstance()
     if (m_listener) {
         delete m_callers;
         m_listener.reset();
-        ::unlink(m_socketPath.c_str());
+        ::unlinkat(m_runtime.fd(), m_socketName.c_str(), 0);
     }
 }
 
@@ -141,21 +171,22 @@ void SingleInstance::answerCallers()
         showThisClock();
 }
 
-QString SingleInstance::socketName(const std::string& folder)
+std::string SingleInstance::keyOf(const std::string& folder)
 {
-    const QFileInfo info(toQString(folder.empty() ? std::string(".") : folder));
-    const QString canonical = info.canonicalFilePath().isEmpty() ? info.absoluteFilePath()
-                                                                  : info.canonicalFilePath();
-    const QByteArray hash = QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha1);
-    return QStringLiteral("quelton-") + QString::fromLatin1(hash.toHex().left(24));
+    const std::string canonical = canonicalPath(folder);
+    if (canonical.empty())
+        return {};
+    const QByteArray hash = QCryptographicHash::hash(QByteArray::fromStdString(canonical), QCryptographicHash::Sha1);
+    return hash.toHex().left(24).toStdString();
 }
 
 bool SingleInstance::askRunningClockToShow(std::chrono::milliseconds timeout) const
 {
     // The clock that holds the folder may still be starting up: try again until it listens.
     const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const std::optional<sockaddr_un> address = m_runtime.socketAddress(m_socketName);
     do {
-        if (reach(m_socketPath))
+        if (reach(address))
             return true;
         QThread::msleep(20);
     } while (std::chrono::steady_clock::now() < deadline);

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "core/UniqueFd.h"
+#include "platform/application/RuntimeFolder.h"
 
 #include <QObject>
-#include <QString>
 
 #include <chrono>
 #include <string>
@@ -17,11 +17,13 @@ namespace quelton {
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    // Claims `folder` for this clock: a lock on the folder itself, which the system lets go of
-    // with the process however it ends (killed, or the machine losing power), and a local socket
-    // named after the folder through which a later start reaches this clock. A folder that
-    // cannot be locked (no read access, a file system without locks) leaves this clock running
-    // unclaimed, as any number of clocks there would.
+    // Claims `folder` for this clock: a lock, kept in the user's own runtime folder under the
+    // folder's key, which the system lets go of with the process however it ends (killed, or the
+    // machine losing power), and a socket beside it through which a later start reaches this
+    // clock. Other users cannot take the lock or the socket's name: they cannot enter that
+    // folder. When the claim fails (no runtime folder of the user's own, a folder that cannot
+    // be resolved, a lock or socket refused) this clock runs unclaimed, as any number of clocks
+    // there would, and problem() says why.
     explicit SingleInstance(const std::string& folder);
     ~SingleInstance() override;
 
@@ -30,18 +32,25 @@ public:
     // Asks the clock that holds the folder to show itself; false when it could not be reached
     // within the time.
     bool askRunningClockToShow(std::chrono::milliseconds timeout) const;
+    // One line on what failed or was worked around in the claim; empty when nothing was.
+    const std::string& problem() const { return m_problem; }
 
-    // The socket's name for a folder: the same for every spelling of the same folder.
-    static QString socketName(const std::string& folder);
+    // The folder's key: the same for every spelling of the same folder, from the bytes of its
+    // canonical path (names that are not valid UTF-8 stay apart); empty when the folder cannot
+    // be resolved.
+    static std::string keyOf(const std::string& folder);
 
 private:
-    void startListening();
+    void claim(const std::string& folder);
+    bool startListening();
     void answerCallers();
     void showThisClock();
 
+    RuntimeFolder m_runtime;
+    std::string m_socketName;
     UniqueFd m_folderLock;
     bool m_heldElsewhere = false;
-    std::string m_socketPath;
+    std::string m_problem;
     UniqueFd m_listener;                    // while this clock holds the folder and listens
     QSocketNotifier* m_callers = nullptr;   // a child, over m_listener
 };

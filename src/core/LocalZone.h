@@ -1,0 +1,12 @@
+// Keeps the C library's local time zone in step with the system's, so that a clock that runs
+// for days shows the wall time that a program started now would show.
+#pragma once
+
+namespace quelton {
+
+// Reloads the local time zone when the zone file it comes from has changed since the last call
+// (the file TZ names, or /etc/localtime when TZ is not set): one stat of that file a call, and
+// nothing more while it stays the same. Called before each conversion to local time.
+void FollowLocalZone();
+
+} // namespace quelton
