@@ -91,10 +91,10 @@ void SoundLoop::soundEndsHere(std::uint64_t lengthFrames)
     m_segments.push_back(Segment{m_write, 0, length, std::nullopt});
 }
 
-bool SoundLoop::cut(std::uint64_t played, std::uint64_t limitFrames, std::uint64_t fadeFrames)
+std::uint64_t SoundLoop::cut(std::uint64_t played, std::uint64_t limitFrames, std::uint64_t fadeFrames)
 {
     if (m_cut)
-        return false;
+        return 0;
     played = std::max(played, m_segments.front().streamStart);
     const Segment& underWay = segmentAt(played);
     const std::uint64_t passEnd = underWay.endAfter(played);
@@ -109,10 +109,10 @@ bool SoundLoop::cut(std::uint64_t played, std::uint64_t limitFrames, std::uint64
         m_segments.pop_back();
     m_segments.back().streamEnd = cutAt;
     if (m_write <= cutAt)
-        return false;
+        return 0;
     m_silenceUntil = m_write;
     m_write = cutAt;
-    return true;
+    return m_silenceUntil - cutAt;
 }
 
 float SoundLoop::gainAt(std::uint64_t streamFrame) const
@@ -157,6 +157,11 @@ std::optional<std::uint64_t> SoundLoop::nextEndAfter(std::uint64_t played) const
 std::uint64_t SoundLoop::soundFrameAt(std::uint64_t streamFrame) const
 {
     return segmentAt(streamFrame).soundFrameAt(streamFrame);
+}
+
+std::uint64_t SoundLoop::resumeFrame(std::uint64_t played, std::uint64_t playedSince) const
+{
+    return soundFrameAt(std::min(addSaturated(played, playedSince), m_write));
 }
 
 const SoundLoop::Segment& SoundLoop::segmentAt(std::uint64_t streamFrame) const

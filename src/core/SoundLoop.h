@@ -47,9 +47,10 @@ public:
     // The play-through under way at stream frame `played` is the last: nothing follows its end.
     // When that end lies more than `limitFrames` after `played`, the sound is cut at that point
     // instead, fading out over its last `fadeFrames`; a cut never changes sound already written,
-    // so a fade starts at the write position at the earliest. True when what was written already
-    // reaches past the end, so that the next writes go over it, from the new write position.
-    bool cut(std::uint64_t played, std::uint64_t limitFrames, std::uint64_t fadeFrames);
+    // so a fade starts at the write position at the earliest. Returns how many frames written
+    // already lie past the end (0 when none): the next writes go over them, with silence, from
+    // the write position moved back to the end.
+    std::uint64_t cut(std::uint64_t played, std::uint64_t limitFrames, std::uint64_t fadeFrames);
     bool isCut() const { return m_cut.has_value(); }
     // Scales the samples of `frames` frames written from stream frame `from` down over the fade.
     void fade(float* samples, std::size_t frames, std::size_t channels, std::uint64_t from) const;
@@ -64,8 +65,12 @@ public:
     // The last play-through has been heard to its end.
     bool isOver(std::uint64_t played) const { return m_cut && played >= *m_cut; }
 
-    // The sound's frame that plays at a stream frame: where a stream made again resumes.
+    // The sound's frame that plays at a stream frame.
     std::uint64_t soundFrameAt(std::uint64_t streamFrame) const;
+    // Where a stream made again resumes: the sound's frame that was playing when the old one
+    // went, `playedSince` frames after the server last said it had played up to `played`, and
+    // no further than what had been written.
+    std::uint64_t resumeFrame(std::uint64_t played, std::uint64_t playedSince) const;
 
 private:
     // A stretch of the stream over which the sound has one length. A new one begins where the

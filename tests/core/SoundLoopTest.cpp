@@ -95,7 +95,18 @@ TEST(SoundLoop, AStreamMadeAgainResumesAtTheFramePlayingWhenTheOldOneWent)
         SCOPED_TRACE(c.name);
         SoundLoop loop(c.length, c.start);
         EXPECT_EQ(loop.soundFrameAt(c.played), c.resume);
+        loop.advance(c.played + 100);
+        EXPECT_EQ(loop.resumeFrame(c.played, 0), c.resume);
     }
+}
+
+TEST(SoundLoop, AResumeCountsWhatWasPlayedSinceTheLastReportAsFarAsItWasWritten)
+{
+    SoundLoop loop(4097, 1000);
+    loop.advance(5000);
+    EXPECT_EQ(loop.resumeFrame(2000, 500), 3500u) << "played on since the server last said";
+    EXPECT_EQ(loop.resumeFrame(2000, 1097), 0u) << "on into the next play-through";
+    EXPECT_EQ(loop.resumeFrame(4000, 100000), loop.soundFrameAt(5000)) << "a starved stream played no further than written";
 }
 
 // Writes until the loop is done and returns the frames written, sound and silence apart, with
@@ -157,7 +168,7 @@ TEST(SoundLoop, KillAlarmLetsThePlayThroughUnderWayEndUnlessItWouldOutlastTheBou
         SCOPED_TRACE(c.name);
         SoundLoop loop(c.length, 0);
         expectWrites(loop, c.written, 4096, c.length, 0);
-        EXPECT_FALSE(loop.cut(c.played, bound, fade)) << "the cut lies ahead of what was written";
+        EXPECT_EQ(loop.cut(c.played, bound, fade), 0u) << "the cut lies ahead of what was written";
         EXPECT_EQ(loop.nextEndAfter(c.played), c.cutAt);
         const Tail tail = writeToTheEnd(loop);
         EXPECT_EQ(c.written + tail.soundFrames, c.cutAt) << "sound up to the cut, nothing after it";
@@ -180,7 +191,7 @@ TEST(SoundLoop, ACutBehindTheWritePositionSilencesWhatWasWrittenBeyondIt)
     // The server holds the next play-through's start already when "Kill Alarm" comes.
     SoundLoop loop(2000, 0);
     expectWrites(loop, 2600, 4096, 2000, 0);
-    EXPECT_TRUE(loop.cut(1500, 30000, 200));
+    EXPECT_EQ(loop.cut(1500, 30000, 200), 600u) << "written past the end";
     EXPECT_EQ(loop.writeFrame(), 2000u) << "the next writes go over the next play-through";
     const Tail tail = writeToTheEnd(loop);
     EXPECT_EQ(tail.soundFrames, 0u);

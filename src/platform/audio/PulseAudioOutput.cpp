@@ -152,10 +152,8 @@ public:
         checkPassEnds();
         if (!m_wanted || m_writingDone)
             return; // over already, or ending at its end
-        const std::uint64_t writtenBefore = m_loop->writeFrame();
-        if (m_loop->cut(m_lastPlayedFrame, usecToFrames(limitUsec), usecToFrames(kFadeUsec)))
-            m_writeOver = true;
-        const std::uint64_t overwrite = writtenBefore - m_loop->writeFrame();
+        const std::uint64_t overwrite = m_loop->cut(m_lastPlayedFrame, usecToFrames(limitUsec), usecToFrames(kFadeUsec));
+        m_writeOver = overwrite > 0;
         // A stream not yet playing has no writable size; its first request brings the rest.
         const std::size_t writable = pulse().stream_writable_size(m_stream);
         fill(overwrite * frameBytes() + (writable == static_cast<std::size_t>(-1) ? 0 : writable));
@@ -294,10 +292,8 @@ private:
     {
         if (m_stream == nullptr || !m_loop)
             return;
-        const pa_usec_t since = pulse().rtclock_now() - m_lastPlayedUsec;
-        const std::uint64_t played =
-            std::min(m_lastPlayedFrame + (m_lastPlayedUsec != 0 ? usecToFrames(since) : 0), m_loop->writeFrame());
-        m_resumeFrame = m_loop->soundFrameAt(played);
+        const pa_usec_t since = m_lastPlayedUsec != 0 ? pulse().rtclock_now() - m_lastPlayedUsec : 0;
+        m_resumeFrame = m_loop->resumeFrame(m_lastPlayedFrame, usecToFrames(since));
     }
 
     bool createStream()
