@@ -12,6 +12,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPalette>
 #include <QString>
 
@@ -149,8 +150,10 @@ void TLabel::keyPressEvent(QKeyEvent* event)
 void TLabel::paintEvent(QPaintEvent* event)
 {
     QLabel::paintEvent(event);
-    if (m_keyboardToggle && hasFocus())
-        paintFocusMark(*this);
+    if (m_keyboardToggle && hasFocus()) {
+        QPainter painter(this);
+        paintFocusMark(painter, rect(), palette());
+    }
 }
 
 void TLabel::LoadedWithOwnTimer(int interval, std::function<void()> onTick, bool running)
