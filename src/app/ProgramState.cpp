@@ -1,6 +1,8 @@
 // The home of the program's shared values and their reset.
 #include "app/ProgramState.h"
 
+#include "app/clock2.h"
+
 namespace quelton {
 
 TForm1* Form1 = nullptr;
@@ -24,6 +26,7 @@ void ResetProgramState()
     LockedHeight = 0;
     TimeTextStyle = TimeTextProfile{};
     FontRecord = FontFileRecord{};
+    ResetPendingReminder();
 }
 
 } // namespace quelton

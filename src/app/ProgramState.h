@@ -31,8 +31,9 @@ extern TimeTextProfile TimeTextStyle;
 // save fills it from the chosen font, and bytes neither touches keep their values.
 extern FontFileRecord FontRecord;
 
-// Every value above as it is when the program starts (the forms' references cleared, not the
-// forms freed: the application object owns them). For a new run in the same process.
+// Every value above, and the pending reminder of the alarm message dialog's unit, as it is when
+// the program starts (the forms' references cleared, not the forms freed: the application object
+// owns them). For a new run in the same process.
 void ResetProgramState();
 
 } // namespace quelton

@@ -13,7 +13,7 @@ constexpr int SecondPeriod = 1000;
 constexpr int MinutePeriod = 60000;
 } // namespace
 
-TTimelabel::TTimelabel(QWidget* owner) : TLabel(owner)
+TTimelabel::TTimelabel(QWidget* owner) : DigitLayoutLabel(owner)
 {
     update();
 }

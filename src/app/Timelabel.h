@@ -1,11 +1,11 @@
 // The running time display: a label that shows the time of day, refreshed by its own timer.
 #pragma once
 
-#include "platform/widgets/Label.h"
+#include "platform/widgets/DigitLayoutLabel.h"
 
 namespace quelton {
 
-class TTimelabel : public TLabel {
+class TTimelabel : public DigitLayoutLabel {
     Q_OBJECT
 public:
     explicit TTimelabel(QWidget* owner);

@@ -2,8 +2,6 @@
 #include "app/clock2.h"
 
 #include "app/ProgramState.h"
-#include "app/blnklabel.h"
-#include "app/mytime1.h"
 #include "core/FontDescription.h"
 #include "core/ShownText.h"
 #include "core/StringList.h"
@@ -15,13 +13,17 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QString>
 
 #include <cstddef>
+#include <utility>
 
 namespace quelton {
 
 namespace {
+
+TPendingReminder Pending;
 
 QPushButton* MakeButton(QWidget* parent, const char* name, int left, int width, const char* caption)
 {
@@ -35,6 +37,29 @@ QPushButton* MakeButton(QWidget* parent, const char* name, int left, int width, 
 }
 
 } // namespace
+
+const TPendingReminder& PendingReminder()
+{
+    return Pending;
+}
+
+void SetPendingReminder(std::string text)
+{
+    Pending = TPendingReminder{std::move(text), false};
+    if (Form2)
+        Form2->ShowPendingReminder();
+}
+
+void ConfirmPendingReminder()
+{
+    if (Pending.Edited)
+        SetPendingReminder(StringList::asOneLine(Pending.Text));
+}
+
+void ResetPendingReminder()
+{
+    Pending = TPendingReminder{};
+}
 
 TForm2::TForm2() = default;
 
@@ -67,6 +92,7 @@ void TForm2::CreateComponents()
     Edit1 = new QLineEdit(client);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(8, 16, 169, 21);
+    connect(Edit1, &QLineEdit::textChanged, this, guarded([this](const QString&) { Edit1Change(); }));
 
     Button1 = MakeButton(client, "Button1", 8, 57, "OK");
     connect(Button1, &QPushButton::clicked, this, guarded([this](bool) { Button1Click(); }));
@@ -84,29 +110,22 @@ void TForm2::CreateComponents()
 void TForm2::FormCreate()
 {
     // The stored reminder is pending from the start, so an alarm rings with it even when the
-    // dialog was never opened. The entry point creates the main window first.
-    OfferReminder(Form1->Reminder);
+    // dialog was never opened. The entry point creates the main window first, which loads it.
+    ShowPendingReminder();
 }
 
-void TForm2::OfferReminder(const std::string& reminder)
+void TForm2::ShowPendingReminder()
 {
     // Only what the edit can hold is converted: a reminder of any length costs the edit no more.
-    Edit1->setText(toQString(leadingCharacters(reminder, static_cast<std::size_t>(Edit1->maxLength()))));
-    m_offered = Edit1->text();
+    // Showing it is no typing, so the reminder stays the program's own, whole.
+    const QSignalBlocker showingIsNoTyping(Edit1);
+    Edit1->setText(toQString(
+        leadingCharacters(PendingReminder().Text, static_cast<std::size_t>(Edit1->maxLength()))));
 }
 
-bool TForm2::ReminderEdited() const
+void TForm2::Edit1Change()
 {
-    return Edit1->text() != m_offered;
-}
-
-std::string TForm2::TakeEditedReminder()
-{
-    const std::string typed = toBytes(Edit1->text());
-    std::string reminder = StringList::asOneLine(typed);
-    if (reminder != typed)
-        Edit1->setText(toQString(reminder));
-    return reminder;
+    Pending = TPendingReminder{toBytes(Edit1->text()), true};
 }
 
 void TForm2::FormActivate()

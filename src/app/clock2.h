@@ -1,10 +1,9 @@
 // The alarm message dialog: a second form, created hidden at start-up, in which the user types
-// the reminder that blinks when the alarm rings. Its edit holds the pending reminder.
+// the reminder that blinks when the alarm rings; and the pending reminder itself, whose one home
+// is this unit.
 #pragma once
 
 #include "platform/widgets/Form.h"
-
-#include <QString>
 
 #include <string>
 
@@ -15,6 +14,28 @@ namespace quelton {
 
 class TLabel;
 
+// The pending reminder: the text the next ringing shows and "OK" stores, whole, in the system's
+// code page. It is line 2 of alarm.ini as read at start-up, the text last confirmed, or what the
+// user has typed into the dialog since; the dialog's edit and the main window's blinking label
+// only show it.
+struct TPendingReminder {
+    std::string Text;
+    // Typed into the dialog's edit, which then holds it whole (line breaks pasted into it
+    // included); false for a text the program set, which the edit may hold only in part.
+    bool Edited = false;
+};
+
+// The program's one pending reminder.
+const TPendingReminder& PendingReminder();
+// Makes `text` the pending reminder as the program's own, not edited; the dialog's edit shows it.
+void SetPendingReminder(std::string text);
+// "OK" takes the pending reminder: a typed one becomes one line, each line break in it one
+// space, so that the file keeps one line per setting; one the program set stays byte for byte,
+// also where the edit could not hold all of it.
+void ConfirmPendingReminder();
+// The empty reminder of program start; part of the reset of the program's shared values.
+void ResetPendingReminder();
+
 class TForm2 : public TForm {
     Q_OBJECT
 public:
@@ -24,20 +45,17 @@ public:
     // Components of the design, in the order they are created; each Qt object name is the
     // design name.
     TLabel* Label1 = nullptr;       // the prompt
-    QLineEdit* Edit1 = nullptr;     // the pending reminder, read by the ringing
+    QLineEdit* Edit1 = nullptr;     // shows the pending reminder; typing there replaces it
     QPushButton* Button1 = nullptr; // "OK"
     QPushButton* Button2 = nullptr; // "Clear All"
 
-    // Start-up: the pending reminder starts as the one the main window loaded.
+    // Start-up: the edit shows the pending reminder the main window loaded.
     void FormCreate();
 
-    // Puts a reminder into the edit: as much of it as the edit can hold.
-    void OfferReminder(const std::string& reminder);
-    // Whether the edit holds anything other than what it was last offered.
-    bool ReminderEdited() const;
-    // The edited reminder as one line, each line break typed or pasted as one space; the edit
-    // then holds that line too, so that a ringing shows what was stored.
-    std::string TakeEditedReminder();
+    // The edit shows the pending reminder: as much of it as the edit can hold.
+    void ShowPendingReminder();
+    // Typed, pasted or cleared: the edit's text is the pending reminder from now on.
+    void Edit1Change();
     // Each time the dialog becomes the active window: the keyboard goes to the edit.
     void FormActivate();
     void Button1Click();
@@ -45,9 +63,6 @@ public:
 
 protected:
     void CreateComponents() override;
-
-private:
-    QString m_offered; // the edit's text right after the last OfferReminder
 };
 
 } // namespace quelton

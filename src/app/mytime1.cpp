@@ -5,6 +5,7 @@
 #include "app/Timelabel.h"
 #include "app/TimerAlarmState.h"
 #include "app/blnklabel.h"
+#include "app/clock2.h"
 #include "app/sfontdlg.h"
 #include "core/AlarmSchedule.h"
 #include "core/DateTime.h"
@@ -132,7 +133,8 @@ void TForm1::LoadAlarmSettings()
     // The lines may be of any length: they are moved, not copied, and the message names the
     // path only as far as a person can read it.
     AlarmSoundPath = std::move(soundPath);
-    ShowReminder(ReminderFromStoredLine(std::move(storedReminder)));
+    SetPendingReminder(ReminderFromStoredLine(std::move(storedReminder)));
+    ShowReminder();
     SoundFileOk = FileExists(AlarmSoundPath);
     if (!SoundFileOk)
         MessageDlg("There is a problem with the file " + shownText(AlarmSoundPath) +
@@ -140,10 +142,9 @@ void TForm1::LoadAlarmSettings()
                    mtInformation, mbOK, 0);
 }
 
-void TForm1::ShowReminder(std::string reminder)
+void TForm1::ShowReminder()
 {
-    Reminder = std::move(reminder);
-    Blinklabel1->SetCaption(shownText(Reminder));
+    Blinklabel1->SetCaption(shownText(PendingReminder().Text));
 }
 
 void TForm1::PutSettingsLine(int index, const std::string& text)

@@ -76,11 +76,6 @@ public:
     TOpenDialog* OpenDialog1 = nullptr;   // chooser of the alarm sound
     TsfontDialog* sfontDialog1 = nullptr; // chooser and store of the clock's font
 
-    // The reminder the window holds, whole: line 2 as read at start-up, the text last confirmed
-    // in the alarm message dialog, or the one the last ringing showed. Blinklabel1 shows it cut
-    // to a readable length; the dialog starts from it.
-    std::string Reminder;
-
     // The one alarm, over Timer1 (its Tag is the armed flag) and the time text style.
     std::unique_ptr<TimerAlarmState> Timer1State;
     std::unique_ptr<AlarmSchedule> Schedule;
@@ -93,8 +88,9 @@ public:
     // Reads alarm.ini into the settings list (creating it on the first run) and takes the
     // sound file and the reminder text from it.
     void LoadAlarmSettings();
-    // Gives the window its reminder: held whole in Reminder, shown cut in Blinklabel1.
-    void ShowReminder(std::string reminder);
+    // Blinklabel1 shows the pending reminder (held by the alarm message dialog's unit), cut to
+    // a readable length.
+    void ShowReminder();
     // Replaces one line of the settings list, extending a short list with empty lines up to
     // it (and to the sound and reminder lines at least), and saves the list to alarm.ini.
     void PutSettingsLine(int index, const std::string& text);

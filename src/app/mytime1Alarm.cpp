@@ -130,8 +130,8 @@ void TForm1::Timer1Timer()
         return;
     Application->Restore();
     Timer1->SetTag(0);
-    ShowReminder(toBytes(Form2->Edit1->text()));
-    if (!Trim(Reminder).empty())
+    ShowReminder();
+    if (!Trim(PendingReminder().Text).empty())
         Blinklabel1->SetBlink(true);
     Button3->show();
     AnnounceRinging();
@@ -169,18 +169,14 @@ void TForm1::MediaPlayer1Notify()
 
 void TForm1::ReasonText1Click()
 {
-    // Alarm Message: the dialog opens with the reminder the window holds. After "OK" the text
-    // is the reminder shown from now on and is stored as line 2 with its one trailing space,
-    // each line break in it as one space, so that the file keeps one line per setting. A
-    // reminder confirmed as offered is stored byte for byte as the window holds it, also where
-    // the edit could not hold all of it. Closed otherwise, the typed text stays pending in the
-    // dialog and nothing is stored.
-    Form2->OfferReminder(Reminder);
+    // Alarm Message: the dialog shows the pending reminder. After "OK" it is the reminder shown
+    // from now on and is stored as line 2 with its one trailing space. Closed otherwise, what was
+    // typed stays pending and nothing is stored.
     if (Form2->ShowModal() != mrOk)
         return;
-    if (Form2->ReminderEdited())
-        ShowReminder(Form2->TakeEditedReminder());
-    PutSettingsLine(1, Reminder + " ");
+    ConfirmPendingReminder();
+    ShowReminder();
+    PutSettingsLine(1, PendingReminder().Text + " ");
 }
 
 void TForm1::AlarmSound1Click()

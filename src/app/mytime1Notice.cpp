@@ -2,7 +2,8 @@
 // desktop notification that carries the reminder and a "Kill Alarm" of its own.
 #include "app/mytime1.h"
 
-#include "app/blnklabel.h"
+#include "app/clock2.h"
+#include "core/ShownText.h"
 #include "core/StringUtils.h"
 #include "platform/base/TextConversion.h"
 #include "platform/desktop/DesktopNotification.h"
@@ -27,11 +28,11 @@ void TForm1::AnnounceRinging()
 {
     // The notice says what the blinking reminder says; a blank reminder blinks nothing, so the
     // notice names the alarm's time as the status shows it.
-    const std::string reminder = Blinklabel1->Caption();
+    const std::string& reminder = PendingReminder().Text;
     NotificationContent notice;
     notice.appName = QStringLiteral("Quelton");
     notice.summary = QStringLiteral("Quelton");
-    notice.body = toQString(Trim(reminder).empty() ? Label3->Caption() : reminder);
+    notice.body = toQString(Trim(reminder).empty() ? Label3->Caption() : shownText(reminder));
     notice.iconName = QStringLiteral("quelton");
     notice.icon = windowIcon().pixmap(QSize(NoticeIconSize, NoticeIconSize)).toImage();
     notice.desktopEntry = QStringLiteral("quelton");

@@ -10,6 +10,11 @@ namespace quelton {
 
 int reserveFileLength(int fd, off_t length)
 {
+    return reserveFileLength(fd, length, ::posix_fallocate);
+}
+
+int reserveFileLength(int fd, off_t length, FileSpaceAllocator allocate)
+{
     if (length <= 0)
         return 0;
     struct stat before {};
@@ -17,7 +22,7 @@ int reserveFileLength(int fd, off_t length)
         return errno;
     int error = 0;
     do {
-        error = ::posix_fallocate(fd, 0, length);
+        error = allocate(fd, 0, length);
     } while (error == EINTR);
     // A reservation that failed part way may have grown the file (with zeros, or blocks the
     // emulation wrote): cut it back, so that it reads as before.

@@ -12,4 +12,9 @@ namespace quelton {
 // without a native reservation get the C library's equivalent, which writes the missing blocks.
 int reserveFileLength(int fd, off_t length);
 
+// The call that reserves the room, in posix_fallocate's form: 0 or an errno value.
+using FileSpaceAllocator = int (*)(int fd, off_t offset, off_t length);
+// The same with the reserving call given, so that tests can make it fail part way.
+int reserveFileLength(int fd, off_t length, FileSpaceAllocator allocate);
+
 } // namespace quelton

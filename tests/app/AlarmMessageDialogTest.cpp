@@ -34,6 +34,17 @@ protected:
 
     void OpenDialog() { Find<QAction>("ReasonText1")->trigger(); }
     std::string Pending() const { return Form2->Edit1->text().toStdString(); }
+    // A ringing of the current minute with its reminder, silent (no sound device here), then
+    // "Kill Alarm".
+    void RingSilentlyAndKill()
+    {
+        Clock->setTimeOfDay(14, 59, 30);
+        ArmNextMinute();
+        SoundFileOk = false;
+        Form1->Timer1->Trigger();
+        ASSERT_FALSE(Form1->Button3->isHidden()) << "it rings";
+        Form1->Button3->click();
+    }
     std::string StoredFile(const std::string& line2) const
     {
         return Dir + "alarm.wav\r\n" + line2 + "\r\n~\r\n";
@@ -77,7 +88,8 @@ TEST_F(AlarmMessageDialog, OkStoresTheTextWithOneSpaceAndShowsItFromThenOn)
     for (const ConfirmCase& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile("alarm.ini", StoredFile("Switch off stove "));
-        Form1->ShowReminder("Switch off stove");
+        SetPendingReminder("Switch off stove");
+        Form1->ShowReminder();
         std::string shown;
         AnswerDialogAsUser([&](TForm2& dialog) {
             shown = Pending();
@@ -126,13 +138,14 @@ TEST_F(AlarmMessageDialog, PastedLineBreaksAreStoredAsSpacesAndTheFileKeepsItsLi
 
     NewApplication();
     StartProgram();
-    EXPECT_EQ(Form1->Reminder, "Stove cat keys phone");
+    EXPECT_EQ(PendingReminder().Text, "Stove cat keys phone");
     EXPECT_EQ(Form1->ListBox2->Items().lines(),
               (std::vector<std::string>{Dir + "alarm.wav", "Stove cat keys phone ", "~"}));
 }
 
 // A reminder read from the file and confirmed unchanged is written back as it was, whatever
-// its bytes and however long it is; the blinking label shows a long one cut.
+// its bytes and however long it is, also after a ringing has shown it; the blinking label shows a
+// long one cut.
 TEST_F(AlarmMessageDialog, AReminderFromTheFileConfirmedUnchangedIsStoredByteForByte)
 {
     const struct {
@@ -145,18 +158,22 @@ TEST_F(AlarmMessageDialog, AReminderFromTheFileConfirmedUnchangedIsStoredByteFor
         {"no trailing space: it gains only its one", "tabs\tand  spaces", "tabs\tand  spaces"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        NewApplication();
-        WriteFile("alarm.ini", StoredFile(c.line2));
-        StartProgram();
-        EXPECT_EQ(Form1->Blinklabel1->Caption(), c.shown);
-        AnswerDialogAsUser([](TForm2& dialog) { dialog.Button1->click(); });
+        for (const bool rungFirst : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (rungFirst ? ", after a ringing" : ""));
+            NewApplication();
+            WriteFile("alarm.ini", StoredFile(c.line2));
+            StartProgram();
+            EXPECT_EQ(Form1->Blinklabel1->Caption(), c.shown);
+            if (rungFirst)
+                RingSilentlyAndKill();
+            AnswerDialogAsUser([](TForm2& dialog) { dialog.Button1->click(); });
 
-        OpenDialog();
+            OpenDialog();
 
-        const std::string stored = c.line2.back() == ' ' ? c.line2 : c.line2 + " ";
-        EXPECT_EQ(ReadFile("alarm.ini"), StoredFile(stored));
-        EXPECT_EQ(Form1->Blinklabel1->Caption(), c.shown);
+            const std::string stored = c.line2.back() == ' ' ? c.line2 : c.line2 + " ";
+            EXPECT_EQ(ReadFile("alarm.ini"), StoredFile(stored));
+            EXPECT_EQ(Form1->Blinklabel1->Caption(), c.shown);
+        }
     }
 }
 
@@ -175,6 +192,15 @@ TEST_F(AlarmMessageDialog, TheCloseBoxStoresNothingAndKeepsTheTypedTextPending)
     EXPECT_EQ(ReadFile("alarm.ini"), before);
     EXPECT_EQ(Form1->Blinklabel1->Caption(), "Switch off stove");
     EXPECT_EQ(Pending(), "Feed the cat");
+
+    // Opened again, the dialog shows what is pending: the text the next ringing shows.
+    std::string shown;
+    AnswerDialogAsUser([&](TForm2& dialog) {
+        shown = Pending();
+        dialog.close();
+    });
+    OpenDialog();
+    EXPECT_EQ(shown, "Feed the cat");
 }
 
 TEST_F(AlarmMessageDialog, EnterAndEscInTheEditNeitherConfirmNorClose)

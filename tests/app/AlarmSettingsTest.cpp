@@ -3,6 +3,7 @@
 #include "app/Form1Fixture.h"
 
 #include "app/blnklabel.h"
+#include "app/clock2.h"
 #include "core/Errors.h"
 #include "core/StringList.h"
 #include "platform/base/TextConversion.h"
@@ -166,7 +167,7 @@ TEST_F(AlarmSettingsFile, AGiantLineIsShownCutAndKeptWhole)
                   c.messages);
         EXPECT_EQ(form.Blinklabel1->Caption(), c.caption);
         EXPECT_EQ(AlarmSoundPath, c.soundLine);
-        EXPECT_EQ(form.Reminder + " ", c.reminderLine);
+        EXPECT_EQ(PendingReminder().Text + " ", c.reminderLine);
         EXPECT_EQ(form.ListBox2->Items().lines(),
                   (std::vector<std::string>{c.soundLine, c.reminderLine, "~"}));
         EXPECT_EQ(ReadFile("alarm.ini"), file);

@@ -1,9 +1,11 @@
 // Every designed caption of a control with fixed bounds shows whole: drawn in the font the program
 // really uses (the design font as start-up maps it), with the style's own alignment, its ink lies
 // inside the part of the control that shows (clear of a button's bevel, and within every parent).
-// The suite runs once at the normal scale and once at QT_SCALE_FACTOR=2.
+// The suite runs once at the normal scale and once at QT_SCALE_FACTOR=2, and checks that it runs
+// at the scale it was registered for.
 #include "app/AlarmFixture.h"
 #include "app/ProgramStartup.h"
+#include "support/ExpectedScale.h"
 
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -161,6 +163,7 @@ protected:
 
 TEST_F(CaptionFit, EveryDesignedCaptionShowsWholeInItsControl)
 {
+    ASSERT_EQ(qApp->devicePixelRatio(), expectedScale()) << "runs at the scale it was registered for";
     Form2->show();
     ASSERT_EQ(Form1->Label1->font().family().toStdString(), "Liberation Sans")
         << "the design font's stand-in is what the controls use";

@@ -1,12 +1,14 @@
 // The ringing as the desktop's notification server sees it: one notice carrying the reminder
 // (or the alarm's time) and a "Kill Alarm" that ends the ringing as the button does, closed by
-// the button; and a desktop without a server, where the ringing goes on as ever.
+// the button, heard from that server alone; and a desktop without a server, where the ringing
+// goes on as ever.
 #include "app/AlarmFixture.h"
 
 #include "app/blnklabel.h"
 #include "platform/desktop/DesktopNotification.h"
 #include "support/FakeAudioOutput.h"
 #include "support/FakeNotificationServer.h"
+#include "support/ForeignBusClient.h"
 #include "support/PrivateSessionBus.h"
 #include "support/ToneWave.h"
 
@@ -114,6 +116,29 @@ TEST_F(RingingNotice, ItsKillAlarmEndsTheRingingAsTheButtonDoes)
     EXPECT_EQ(Output.OpenDevices(), 0) << "then the device closes";
     EXPECT_EQ(Output.Plays(), plays) << "and nothing follows";
     EXPECT_FALSE(IsRinging());
+}
+
+// A click on the notice's body, and its own "Kill Alarm" sent by another program on the bus,
+// leave the alarm ringing.
+TEST_F(RingingNotice, OnlyItsKillAlarmFromTheServerEndsTheRinging)
+{
+    ASSERT_EQ(Server.start(), "");
+    Ring();
+    const quint32 id = WaitForNotice().id;
+    const QString key = WaitForNotice().actions.value(0);
+    ASSERT_TRUE(runUntil([&] { return Form1->Notification1->shownId() == id; }, AnswerTimeoutMs));
+    ForeignBusClient other;
+    ASSERT_EQ(other.start(), "");
+
+    ASSERT_TRUE(other.sendActionInvoked(id, key, AnswerTimeoutMs));
+    EXPECT_TRUE(IsRinging()) << "another program's Kill Alarm";
+
+    Server.invokeAction(id, QStringLiteral("default"));
+    ASSERT_TRUE(runUntil([&] { return Form1->Notification1->shownId() == 0; }, AnswerTimeoutMs))
+        << "the server closed it after the click";
+    EXPECT_TRUE(IsRinging()) << "a click on the body";
+    EXPECT_TRUE(Form1->Blinklabel1->Blink());
+    EXPECT_TRUE(Output.IsPlaying());
 }
 
 TEST_F(RingingNotice, WithoutAServerTheRingingGoesOnWithOneLineOnStderr)

@@ -82,6 +82,22 @@ TEST_F(Ringing, RingsAtTheFirstTickAfterTheAlarmMoment)
     EXPECT_EQ(Output->Opens(), 1) << "later ticks find nothing armed";
 }
 
+// A machine suspended through the alarm's minute wakes with the wall clock far past it: the tick
+// after the wake-up compares with the wall clock and rings.
+TEST_F(Ringing, AnAlarmWhoseMinutePassedWhileTheMachineSleptRingsAtTheNextTick)
+{
+    ArmAt(12, 30, 0);
+    Clock->setTimeOfDay(12, 30, 59);
+    Tick();
+    ASSERT_FALSE(IsRinging());
+
+    Clock->setTimeOfDay(15, 7, 12); // the tick that was due at 12:31:00 comes after the wake-up
+    Tick();
+
+    EXPECT_TRUE(IsRinging());
+    EXPECT_TRUE(Output->IsPlaying());
+}
+
 TEST_F(Ringing, TheReminderBlinksByItsOwnTimerUnlessItIsBlank)
 {
     struct Case {

@@ -145,6 +145,9 @@ void DesktopNotification::sendNotify(const NotificationContent& content,
                     return;
                 }
                 m_id = reply.value();
+                // The sender of the answer is the server's own unique name, learnt here without
+                // asking the bus who owns the service (a call that waits).
+                m_server = reply.reply().service();
             }));
 }
 
@@ -152,6 +155,7 @@ void DesktopNotification::close()
 {
     ++m_generation;
     m_sending = false;
+    m_server.clear();
     if (m_id != 0)
         sendClose(std::exchange(m_id, 0));
 }
@@ -168,7 +172,8 @@ void DesktopNotification::connectSignals()
 {
     if (m_signalsConnected)
         return;
-    // From any sender: naming the service would make Qt look its owner up, a call that waits.
+    // From any sender, and each signal's sender compared in the slot: naming the service here
+    // would make Qt look its owner up, a call that waits.
     QDBusConnection bus = QDBusConnection::sessionBus();
     bus.connect(QString(), ObjectPath, Interface, QStringLiteral("ActionInvoked"), this,
                 SLOT(onActionInvoked(uint,QString)));
@@ -177,17 +182,28 @@ void DesktopNotification::connectSignals()
     m_signalsConnected = true;
 }
 
+bool DesktopNotification::fromShowingServer() const
+{
+    // Until the answer to Notify names the server, no signal is taken: the server speaks of a
+    // notification only after answering with its number, and the bus keeps one sender's
+    // messages in order, so what comes before can be about no notification of ours.
+    return calledFromDBus() && !m_server.isEmpty() && message().service() == m_server;
+}
+
 void DesktopNotification::onActionInvoked(uint id, const QString& actionKey)
 {
-    if (id == 0 || id != m_id || actionKey != ActionKey)
+    // Only the action offered counts: servers also send "default" for a click on the body.
+    if (id == 0 || id != m_id || actionKey != ActionKey || !fromShowingServer())
         return;
     runGuarded(m_onAction);
 }
 
 void DesktopNotification::onNotificationClosed(uint id, uint)
 {
-    if (id != 0 && id == m_id)
+    if (id != 0 && id == m_id && fromShowingServer()) {
         m_id = 0;
+        m_server.clear();
+    }
 }
 
 void DesktopNotification::reportFailure(const QString& reason)

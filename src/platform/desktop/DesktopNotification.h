@@ -1,8 +1,9 @@
 // One notification of the desktop's notification server (org.freedesktop.Notifications on the
-// session bus): shown, closed, and its one action heard. Every call to the server is
-// asynchronous, so a slow or absent server never holds up the program.
+// session bus): shown, closed, and its one action heard, from that server alone. Every call to
+// the server is asynchronous, so a slow or absent server never holds up the program.
 #pragma once
 
+#include <QDBusContext>
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -27,10 +28,12 @@ struct NotificationContent {
     bool suppressSound = false; // the server plays no sound of its own
 };
 
-class DesktopNotification : public QObject {
+class DesktopNotification : public QObject, protected QDBusContext {
     Q_OBJECT
 public:
-    // `onAction` runs, through the error boundary, when the user chooses the action.
+    // `onAction` runs, through the error boundary, when the user chooses the action: its signal
+    // names the notification shown and the action's own key, and comes from the server that
+    // answered with that notification's number.
     explicit DesktopNotification(std::function<void()> onAction, QObject* parent = nullptr);
     ~DesktopNotification() override; // closes what it shows
 
@@ -55,9 +58,13 @@ private:
     void sendClose(quint32 id);
     void connectSignals();
     void reportFailure(const QString& reason);
+    // Whether the signal being delivered comes from the server that shows the notification.
+    bool fromShowingServer() const;
 
     std::function<void()> m_onAction;
     quint32 m_id = 0;
+    // The unique bus name of the server that answered with m_id; empty while none is shown.
+    QString m_server;
     // Each show and close starts a new generation; an answer that arrives for an older one
     // belongs to a notification no longer wanted.
     quint64 m_generation = 0;

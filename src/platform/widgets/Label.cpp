@@ -6,16 +6,14 @@
 #include "platform/base/TextConversion.h"
 #include "platform/base/Timer.h"
 #include "platform/style/FontConversion.h"
+#include "platform/widgets/FocusMark.h"
 #include "platform/widgets/Form.h"
 #include "platform/widgets/ToggleLabelAccessible.h"
 
-#include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
-#include <QPen>
-#include <QStyle>
 #include <QString>
 
 #include <utility>
@@ -35,29 +33,15 @@ void TLabel::SetCaption(const std::string& caption)
     if (caption == m_caption)
         return;
     const QString text = toQString(caption);
-    // The running time changes only its digits, once a second: where the shown text's glyphs
-    // stay in place whatever its digits are, the size it has still fits and its layout stays.
-    const bool digitsAlone =
-        DigitGlyphLayout::DiffersInDigitsAlone(QLabel::text(), text) && KeepDigitLayoutFor(text);
-    if (!digitsAlone)
-        ForgetDigitLayout();
+    const bool sizeFits = TextKeepsSize(text);
     m_caption = caption;
     setText(text);
-    if (m_autoSize && !digitsAlone)
+    if (m_autoSize && !sizeFits)
         FitToText();
 }
 
-bool TLabel::KeepDigitLayoutFor(const QString& next)
+bool TLabel::TextKeepsSize(const QString&)
 {
-    if (m_digitLayout.TakeDigits(next, font()))
-        return true;
-    if (m_digitLayoutRefused)
-        return false;
-    if (m_digitLayout.Prepare(QLabel::text(), font(), this)
-        && m_digitLayout.TakeDigits(next, font()))
-        return true;
-    m_digitLayout.Clear();
-    m_digitLayoutRefused = true;
     return false;
 }
 
@@ -163,61 +147,13 @@ void TLabel::keyPressEvent(QKeyEvent* event)
         Click();
 }
 
-void TLabel::changeEvent(QEvent* event)
-{
-    switch (event->type()) {
-    case QEvent::FontChange:
-    case QEvent::StyleChange:
-    case QEvent::LayoutDirectionChange:
-    case QEvent::ApplicationFontChange:
-        ForgetDigitLayout();
-        break;
-    default:
-        break;
-    }
-    QLabel::changeEvent(event);
-}
-
-void TLabel::ForgetDigitLayout()
-{
-    m_digitLayout.Clear();
-    m_digitLayoutRefused = false;
-}
-
-bool TLabel::DrawsOnePlainLine() const
-{
-    const Qt::TextInteractionFlags selectable =
-        Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable;
-    return textFormat() == Qt::PlainText && !wordWrap() && frameWidth() == 0 && margin() == 0
-        && indent() <= 0 && alignment() == (Qt::AlignLeft | Qt::AlignTop) && !buddy()
-        && !(textInteractionFlags() & selectable) && isEnabled() && !text().isRightToLeft()
-        && !style()->inherits("QStyleSheetStyle")
-        // Lines over, under and through the text are drawn with the text, not its glyphs.
-        && !font().underline() && !font().overline() && !font().strikeOut();
-}
-
-bool TLabel::DrawFromDigitLayout()
-{
-    if (m_digitLayout.IsEmpty() || !DrawsOnePlainLine() || !m_digitLayout.TakeDigits(text(), font()))
-        return false;
-    // The pen the style draws a label's text with.
-    QPainter painter(this);
-    painter.setPen(QPen(palette().brush(foregroundRole()), painter.pen().widthF()));
-    m_digitLayout.Draw(painter, contentsRect().topLeft());
-    return true;
-}
-
 void TLabel::paintEvent(QPaintEvent* event)
 {
-    if (!DrawFromDigitLayout())
-        QLabel::paintEvent(event);
-    if (!m_keyboardToggle || !hasFocus())
-        return;
-    // A plain line in the highlight colour along the key's edge: the styles' own focus frames
-    // are faint on a key this small, or show only after some keyboard use.
-    QPainter painter(this);
-    painter.setPen(palette().color(QPalette::Active, QPalette::Highlight));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    QLabel::paintEvent(event);
+    if (m_keyboardToggle && hasFocus()) {
+        QPainter painter(this);
+        paintFocusMark(painter, rect(), palette());
+    }
 }
 
 void TLabel::LoadedWithOwnTimer(int interval, std::function<void()> onTick, bool running)

@@ -2,7 +2,6 @@
 #pragma once
 
 #include "core/FontDescription.h"
-#include "platform/widgets/DigitGlyphLayout.h"
 
 #include <QLabel>
 
@@ -19,9 +18,7 @@ public:
     explicit TLabel(QWidget* parent = nullptr);
 
     // Setting the text it already has does nothing; another text is shown and, with AutoSize,
-    // the label resizes to it. A text that differs from the shown one only in its digits, in a
-    // font that sets every digit in the same place as any other, keeps the shown text's layout
-    // and size: it is neither measured nor laid out again, only its digits' glyphs change.
+    // the label resizes to it (unless TextKeepsSize says the size it has fits).
     std::string Caption() const { return m_caption; }
     void SetCaption(const std::string& caption);
 
@@ -54,14 +51,15 @@ public:
     // label that waits takes the size of its text now.
     void FitWaitingSize();
 
-    // Whether its text is laid out once for changes of its digits alone (see SetCaption).
-    bool KeepsDigitLayout() const { return !m_digitLayout.IsEmpty(); }
-
     // True while hosted by a form designer rather than running in the program.
     bool IsDesigning() const { return m_designing; }
     void SetDesigning(bool designing) { m_designing = designing; }
 
 protected:
+    // Asked before the label shows `next` in place of its text: true when the size it has is
+    // known to fit `next`, so that AutoSize need not measure it. A plain label always measures.
+    virtual bool TextKeepsSize(const QString& next);
+
     // The Loaded of a label that drives itself: outside design state, makes a timer owned by
     // the label (object name "timer") that runs onTick at the given period, started unless
     // `running` is false. A label loaded again keeps the timer it has and makes no second one.
@@ -72,22 +70,12 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     // adjustSize, or a note that the size waits while the form is being built.
     void FitToText();
-    // Keeps, or lays out once, the shown text's layout for `next`, which differs from it in
-    // digits alone; false when the font sets some digit elsewhere than another.
-    bool KeepDigitLayoutFor(const QString& next);
-    // Draws the text from the kept layout; false when QLabel's own drawing must draw it.
-    bool DrawFromDigitLayout();
-    // A single line of enabled, unframed plain text at the top left, drawn by the style as
-    // QLabel draws it: the drawing the kept layout stands in for.
-    bool DrawsOnePlainLine() const;
-    void ForgetDigitLayout();
 
     std::string m_caption;
     FontDescription m_font;
@@ -97,9 +85,6 @@ private:
     bool m_keyboardToggle = false;
     bool m_sizeWaits = false;
     TTimer* m_ownTimer = nullptr; // owned by the label as its child
-    // Laying out the text for its digits was tried for this text and font and refused.
-    bool m_digitLayoutRefused = false;
-    DigitGlyphLayout m_digitLayout;
 };
 
 } // namespace quelton

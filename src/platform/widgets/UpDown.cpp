@@ -2,35 +2,20 @@
 #include "platform/widgets/UpDown.h"
 
 #include "platform/base/ErrorBoundary.h"
+#include "platform/widgets/UpDownArrow.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QString>
-#include <QToolButton>
 
 #include <algorithm>
 
 namespace quelton {
 
-namespace {
-
-QToolButton* makeArrow(QWidget* parent, const char* name, Qt::ArrowType arrow)
-{
-    auto* button = new QToolButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setArrowType(arrow);
-    // The keyboard focus stays on the up-down itself, where the arrow keys step it.
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setAutoRepeat(true);
-    return button;
-}
-
-} // namespace
-
 TUpDown::TUpDown(QWidget* parent)
     : QWidget(parent),
-      m_up(makeArrow(this, "up", Qt::UpArrow)),
-      m_down(makeArrow(this, "down", Qt::DownArrow))
+      m_up(new UpDownArrow(this, "up", Qt::UpArrow)),
+      m_down(new UpDownArrow(this, "down", Qt::DownArrow))
 {
     setFocusPolicy(Qt::StrongFocus);
     connect(m_up, &QToolButton::clicked, this, guarded([this](bool) { ClickUp(); }));
@@ -88,6 +73,21 @@ void TUpDown::placeArrows()
     const int upHeight = height() / 2;
     m_up->setGeometry(0, 0, width(), upHeight);
     m_down->setGeometry(0, upHeight, width(), height() - upHeight);
+}
+
+void TUpDown::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    // The arrows draw the focus mark.
+    m_up->update();
+    m_down->update();
+}
+
+void TUpDown::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    m_up->update();
+    m_down->update();
 }
 
 void TUpDown::keyPressEvent(QKeyEvent* event)

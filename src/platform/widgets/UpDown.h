@@ -1,12 +1,14 @@
-// Up and down arrows bound to a read-only edit: step by one within Min..Max, no wrap.
+// Up and down arrows bound to a read-only edit: step by one within Min..Max, no wrap; a focus
+// mark along its edge while it has the keyboard.
 #pragma once
 
 #include <QWidget>
 
 class QLineEdit;
-class QToolButton;
 
 namespace quelton {
+
+class UpDownArrow;
 
 class TUpDown : public QWidget {
     Q_OBJECT
@@ -29,14 +31,18 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     // Up and Down arrow keys step like the arrows while the control has the focus.
     void keyPressEvent(QKeyEvent* event) override;
+    // While it has the focus its arrows show the program's focus mark along its edge, as the
+    // AM/PM key does.
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void step(int delta);
     void placeArrows();
 
     QLineEdit* m_associate = nullptr;
-    QToolButton* m_up;
-    QToolButton* m_down;
+    UpDownArrow* m_up;
+    UpDownArrow* m_down;
     int m_min = 0;
     int m_max = 100;
     int m_position = 0;

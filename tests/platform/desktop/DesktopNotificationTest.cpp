@@ -3,6 +3,7 @@
 #include "platform/desktop/DesktopNotification.h"
 
 #include "support/FakeNotificationServer.h"
+#include "support/ForeignBusClient.h"
 #include "support/PrivateSessionBus.h"
 #include "support/RunUntil.h"
 
@@ -169,6 +170,46 @@ TEST_F(DesktopNotificationTest, TheActionRunsOnceForItsOwnNotificationOnly)
     Notification.show(RingingContent());
     ASSERT_TRUE(runUntil([&] { return Notification.shownId() != 0; }, AnswerTimeoutMs));
     EXPECT_EQ(Actions, 1);
+}
+
+// Only the action offered counts, and only from the server that shows the notification: a click
+// on its body ("default"), and its own action or close sent by another program, end nothing.
+TEST_F(DesktopNotificationTest, TakesItsOwnActionFromTheServerThatShowsItAlone)
+{
+    StartServer();
+    ShowAndWait(RingingContent());
+    const quint32 id = Notification.shownId();
+    const QString key = Server.notifications().front().actions.at(0);
+    ForeignBusClient other;
+    ASSERT_EQ(other.start(), "");
+
+    ASSERT_TRUE(other.sendActionInvoked(id, key, AnswerTimeoutMs));
+    ASSERT_TRUE(other.sendNotificationClosed(id, AnswerTimeoutMs));
+    EXPECT_EQ(Actions, 0) << "another program's signal in the server's form";
+    EXPECT_EQ(Notification.shownId(), id) << "another program's close";
+
+    Server.invokeAction(id, QStringLiteral("default"));
+    ASSERT_TRUE(runUntil([&] { return Notification.shownId() == 0; }, AnswerTimeoutMs))
+        << "the server closed it after the click";
+    EXPECT_EQ(Actions, 0) << "a click on the body";
+}
+
+// The server names the notification only in its answer to Notify; what it says of that number
+// before the answer arrives is not taken, whatever comes after.
+TEST_F(DesktopNotificationTest, SignalsBeforeTheServersAnswerAreNotTaken)
+{
+    StartServer();
+    Server.holdsAnswers = true;
+    Notification.show(RingingContent());
+    ASSERT_TRUE(runUntil([&] { return Server.notifications().size() == 1; }, AnswerTimeoutMs));
+    const ReceivedNotification& sent = Server.notifications().front();
+    Server.invokeAction(sent.id, sent.actions.at(0));
+
+    Server.releaseAnswers();
+
+    ASSERT_TRUE(runUntil([&] { return Notification.shownId() != 0; }, AnswerTimeoutMs));
+    EXPECT_EQ(Notification.shownId(), sent.id) << "the close before the answer is not taken either";
+    EXPECT_EQ(Actions, 0);
 }
 
 TEST_F(DesktopNotificationTest, AUserDismissalIsNoAction)

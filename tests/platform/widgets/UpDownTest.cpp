@@ -1,17 +1,26 @@
 // The up-down steps the number in its edit by one within its range, without wrapping and
-// without leading zeros, from its arrows and from the arrow keys.
+// without leading zeros, from its arrows and from the arrow keys; while it has the keyboard its
+// edge shows the program's focus mark. The suite runs at the normal scale and at twice that.
+#include "platform/widgets/Label.h"
 #include "platform/widgets/UpDown.h"
+#include "support/ExpectedScale.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QColor>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRect>
 #include <QToolButton>
 
+#include <algorithm>
+#include <cstddef>
+#include <initializer_list>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace quelton {
 namespace {
@@ -139,6 +148,74 @@ TEST_F(TUpDownBound, ArrowsFillTheControlOneAboveTheOther)
     upDown.show(); // a hidden child gets its resize event when shown
     EXPECT_EQ(up->geometry(), QRect(0, 0, 15, 14));
     EXPECT_EQ(down->geometry(), QRect(0, 14, 15, 15));
+}
+
+// The colours of one ring of device pixels of a widget's picture, `inset` pixels in from its
+// edge, clockwise from the top left corner.
+std::vector<QColor> EdgeColours(const QImage& picture, int inset)
+{
+    std::vector<QColor> ring;
+    const int left = inset;
+    const int top = inset;
+    const int right = picture.width() - 1 - inset;
+    const int bottom = picture.height() - 1 - inset;
+    for (int x = left; x < right; ++x)
+        ring.push_back(picture.pixelColor(x, top));
+    for (int y = top; y < bottom; ++y)
+        ring.push_back(picture.pixelColor(right, y));
+    for (int x = right; x > left; --x)
+        ring.push_back(picture.pixelColor(x, bottom));
+    for (int y = bottom; y > top; --y)
+        ring.push_back(picture.pixelColor(left, y));
+    return ring;
+}
+
+// The focused up-down shows the AM/PM key's focus mark, a line in the highlight colour all along
+// its edge over both arrows, and nothing of it without the focus; at twice the scale the line is
+// twice as wide and still lies along the edge, for the key as for the up-down.
+TEST(TUpDown, ShowsTheKeysFocusMarkAlongItsEdgeWhileItHasTheKeyboard)
+{
+    ASSERT_EQ(qApp->devicePixelRatio(), testing::expectedScale()) << "runs at its registered scale";
+    QWidget window;
+    window.resize(120, 80);
+    auto* before = new QLineEdit(&window);
+    before->setGeometry(0, 0, 40, 21);
+    auto* upDown = new TUpDown(&window);
+    upDown->setGeometry(41, 24, 15, 28);
+    auto* key = new TLabel(&window);
+    key->setGeometry(70, 24, 20, 13);
+    key->SetAutoSize(false);
+    key->SetCaption("AM");
+    key->SetKeyboardToggle(true);
+    window.show();
+    QApplication::processEvents();
+
+    for (QWidget* control : std::initializer_list<QWidget*>{upDown, key}) {
+        SCOPED_TRACE(control == upDown ? "up-down" : "AM/PM key");
+        before->setFocus();
+        const QImage unfocused = control->grab().toImage();
+        control->setFocus();
+        ASSERT_TRUE(control->hasFocus());
+        const QImage focused = control->grab().toImage();
+        before->setFocus();
+        const QImage focusGone = control->grab().toImage();
+
+        const QColor mark = control->palette().color(QPalette::Active, QPalette::Highlight);
+        const qreal scale = testing::expectedScale();
+        for (int ring = 0; ring < static_cast<int>(scale); ++ring) {
+            SCOPED_TRACE(ring);
+            const std::vector<QColor> edge = EdgeColours(focused, ring);
+            EXPECT_EQ(std::count(edge.begin(), edge.end(), mark), static_cast<std::ptrdiff_t>(edge.size()))
+                << "the whole edge is marked, one pixel wide";
+            const std::vector<QColor> unmarked = EdgeColours(unfocused, ring);
+            EXPECT_EQ(std::count(unmarked.begin(), unmarked.end(), mark), 0) << "no mark without the focus";
+        }
+        const std::vector<QColor> inside = EdgeColours(focused, static_cast<int>(scale));
+        EXPECT_LT(std::count(inside.begin(), inside.end(), mark), static_cast<std::ptrdiff_t>(inside.size()))
+            << "no wider than one pixel";
+        EXPECT_TRUE(focusGone == unfocused) << "the mark goes with the focus";
+    }
+    EXPECT_EQ(upDown->geometry(), QRect(41, 24, 15, 28));
 }
 
 } // namespace
