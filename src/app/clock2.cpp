@@ -24,6 +24,8 @@ namespace quelton {
 namespace {
 
 TPendingReminder Pending;
+// The pending reminder as the main window last showed it.
+TPendingReminder Shown;
 
 QPushButton* MakeButton(QWidget* parent, const char* name, int left, int width, const char* caption)
 {
@@ -50,6 +52,18 @@ void SetPendingReminder(std::string text)
         Form2->ShowPendingReminder();
 }
 
+void MarkPendingReminderShown()
+{
+    Shown = Pending;
+}
+
+void OfferShownReminder()
+{
+    Pending = Shown;
+    if (Form2)
+        Form2->ShowPendingReminder();
+}
+
 void ConfirmPendingReminder()
 {
     if (Pending.Edited)
@@ -58,7 +72,7 @@ void ConfirmPendingReminder()
 
 void ResetPendingReminder()
 {
-    Pending = TPendingReminder{};
+    Pending = Shown = TPendingReminder{};
 }
 
 TForm2::TForm2() = default;

@@ -27,13 +27,20 @@ struct TPendingReminder {
 
 // The program's one pending reminder.
 const TPendingReminder& PendingReminder();
+// The main window now shows the pending reminder (at start-up, a ringing, "OK"): that text is
+// the one the dialog opens with, whatever is typed and left without "OK" meanwhile.
+void MarkPendingReminderShown();
+// Opening the dialog: the reminder the main window shows is pending again, with whether it had
+// been typed, and the edit shows it.
+void OfferShownReminder();
 // Makes `text` the pending reminder as the program's own, not edited; the dialog's edit shows it.
 void SetPendingReminder(std::string text);
 // "OK" takes the pending reminder: a typed one becomes one line, each line break in it one
 // space, so that the file keeps one line per setting; one the program set stays byte for byte,
 // also where the edit could not hold all of it.
 void ConfirmPendingReminder();
-// The empty reminder of program start; part of the reset of the program's shared values.
+// The empty reminder of program start, pending and shown; part of the reset of the program's
+// shared values.
 void ResetPendingReminder();
 
 class TForm2 : public TForm {

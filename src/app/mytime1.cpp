@@ -144,6 +144,7 @@ void TForm1::LoadAlarmSettings()
 
 void TForm1::ShowReminder()
 {
+    MarkPendingReminderShown();
     Blinklabel1->SetCaption(shownText(PendingReminder().Text));
 }
 

@@ -169,9 +169,10 @@ void TForm1::MediaPlayer1Notify()
 
 void TForm1::ReasonText1Click()
 {
-    // Alarm Message: the dialog shows the pending reminder. After "OK" it is the reminder shown
-    // from now on and is stored as line 2 with its one trailing space. Closed otherwise, what was
-    // typed stays pending and nothing is stored.
+    // Alarm Message: the dialog opens with the reminder the window shows. After "OK" it is the
+    // reminder shown from now on and is stored as line 2 with its one trailing space. Closed
+    // otherwise, what was typed stays pending for the next ringing and nothing is stored.
+    OfferShownReminder();
     if (Form2->ShowModal() != mrOk)
         return;
     ConfirmPendingReminder();

@@ -193,14 +193,17 @@ TEST_F(AlarmMessageDialog, TheCloseBoxStoresNothingAndKeepsTheTypedTextPending)
     EXPECT_EQ(Form1->Blinklabel1->Caption(), "Switch off stove");
     EXPECT_EQ(Pending(), "Feed the cat");
 
-    // Opened again, the dialog shows what is pending: the text the next ringing shows.
+    // Opened again, the dialog starts from the reminder the window shows; closed again, that is
+    // what pends.
     std::string shown;
     AnswerDialogAsUser([&](TForm2& dialog) {
         shown = Pending();
         dialog.close();
     });
     OpenDialog();
-    EXPECT_EQ(shown, "Feed the cat");
+    EXPECT_EQ(shown, "Switch off stove");
+    EXPECT_EQ(PendingReminder().Text, "Switch off stove");
+    EXPECT_EQ(ReadFile("alarm.ini"), before);
 }
 
 TEST_F(AlarmMessageDialog, EnterAndEscInTheEditNeitherConfirmNorClose)
