@@ -8,6 +8,7 @@
 #include "support/FakeAudioOutput.h"
 #include "support/ToneWave.h"
 
+#include <chrono>
 #include <cstdio>
 
 namespace quelton::testing {
@@ -157,6 +158,8 @@ TEST_F(Ringing, LoopsUntilKillAlarmThenFinishesThePlayThroughAndCloses)
     EXPECT_FALSE(Form1->Blinklabel1->Blink());
     EXPECT_EQ(LockedWidth, 200);
     EXPECT_TRUE(Output->IsPlaying()) << "the play-through under way goes on";
+    EXPECT_EQ(Output->LastFinishLimit(), std::chrono::milliseconds(30000))
+        << "only a play-through going on more than half a minute is cut";
     EXPECT_EQ(Output->OpenDevices(), 1);
 
     EndPlayThrough();
