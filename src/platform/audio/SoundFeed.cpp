@@ -167,6 +167,8 @@ bool openSound(State& state, std::unique_ptr<SoundReader>& reader, std::vector<f
             failure = "there is not enough memory for it";
         }
         std::lock_guard lock(state.mutex);
+        if (state.cancelled)
+            return false;
         if (failure.empty()) {
             state.channels = channels;
             state.head.reserve(static_cast<std::size_t>(headCapacity) * channels);
@@ -292,6 +294,10 @@ SoundFeed::~SoundFeed()
     m_state->cancelled = true;
     m_state->onProblem = nullptr;
     m_state->wakeup = nullptr;
+    // The frames go now, on the caller's thread, so that the memory handed back when a device
+    // closes includes them; the reader touches them no more once it sees the feed is gone.
+    std::vector<float>().swap(m_state->head);
+    std::vector<float>().swap(m_state->store);
     m_state->changed.notify_all();
 }
 
