@@ -6,6 +6,7 @@
 #include "platform/application/Application.h"
 #include "platform/application/DisplayConnection.h"
 #include "platform/application/SingleInstance.h"
+#include "platform/base/ProcessMemory.h"
 #include "platform/base/TextConversion.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 
 int main(int argc, char* argv[])
 {
+    quelton::useOneHeapForAllThreads();
     // X11 where there is an X display, so the window keeps its place in a Wayland session too.
     quelton::prepareDisplayConnection();
     QApplication qtApplication(argc, argv);

@@ -7,31 +7,16 @@
 #include "platform/audio/SoundFileError.h"
 #include "platform/audio/SoundFeed.h"
 #include "platform/base/ErrorBoundary.h"
+#include "platform/base/ProcessMemory.h"
 
 #include <QMetaObject>
 
 #include <cstdlib>
 #include <utility>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 namespace quelton {
 
 namespace {
-
-// The sound library's handles and the connection to the sound server
-// are the largest passing allocations the program makes. The allocator keeps the pages they
-// used, and with small blocks made meanwhile among them, every ringing would leave the heap a
-// step larger. Handing the free pages back when a device closes keeps the program's memory
-// where it was before the ringing.
-void returnFreedMemory()
-{
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-}
 
 std::chrono::milliseconds& openWait()
 {
@@ -117,6 +102,9 @@ void TMediaPlayer::Close()
     m_playing = false;
     m_position = 0;
     ++m_device;
+    // The sound library's handles, the file's frames and the connection to the sound server are
+    // the largest passing allocations the program makes; their pages go back to the system here,
+    // so that the program's memory is where it was before the ringing.
     returnFreedMemory();
 }
 
