@@ -16,7 +16,7 @@
 
 int main(int argc, char* argv[])
 {
-    quelton::useOneHeapForAllThreads();
+    quelton::configureHeap();
     // X11 where there is an X display, so the window keeps its place in a Wayland session too.
     quelton::prepareDisplayConnection();
     QApplication qtApplication(argc, argv);

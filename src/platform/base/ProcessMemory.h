@@ -6,10 +6,13 @@
 
 namespace quelton {
 
-// Called once, first thing in main: every thread allocates from the one heap. With the C
-// library's default, a thread may get a heap of its own, which outlives it and which its
-// successors do not always reuse, so the program grew by a heap every so many ringings.
-void useOneHeapForAllThreads() noexcept;
+// Called once, first thing in main, before any thread starts. Every thread allocates from the one
+// heap, and a large block (a sound's frames, the sound library's buffers) always comes straight
+// from the system and goes straight back when it is freed. With the C library's defaults a
+// thread may get a heap of its own that outlives it, and after the first large block is freed
+// the later ones come from the heap, where what a finishing thread frees after the trim stays:
+// the program grew by some 200 kB at its second ringing and again every so many ringings.
+void configureHeap() noexcept;
 
 // Hands the heap's free pages back to the system.
 void returnFreedMemory() noexcept;
