@@ -170,9 +170,12 @@ ChildOptions ClockScenario::ProgramOptions(const std::vector<std::string>& args,
     // and waits keep running on the real monotonic clock.
     for (const char* variable :
          {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", "QT_ACCESSIBILITY=1",
-          "LC_ALL=C.UTF-8", "LD_PRELOAD=" QUELTON_FAKETIME_LIBRARY,
-          "FAKETIME_DONT_FAKE_MONOTONIC=1"})
+          "LC_ALL=C.UTF-8", "FAKETIME_DONT_FAKE_MONOTONIC=1"})
         program.environment.emplace_back(variable);
+    std::string preload = "LD_PRELOAD=" QUELTON_FAKETIME_LIBRARY;
+    for (const std::string& library : ProgramPreload)
+        preload += " " + library;
+    program.environment.push_back(preload);
     program.environment.push_back("FAKETIME=@" + wallClock);
     program.unset = Desktop->unsetVariables();
     if (!ProgramPlatform.empty())
@@ -467,15 +470,25 @@ void ClockScenario::Drag(QPoint from, QPoint to)
 
 void ClockScenario::ChooseFromMenu(const std::string& menu, const std::string& item)
 {
+    OpenMenu(menu);
+    ChooseFromPopup(item);
+}
+
+void ClockScenario::OpenMenu(const std::string& menu)
+{
     const AccessibleWindow window = WaitForMainWindow();
     const auto top = window.showing("menu item", menu);
     if (!top)
         Fail("no menu \"" + menu + "\" in the menu bar; " + window.describe());
     Click(*top);
-    ChooseFromPopup(item);
 }
 
 void ClockScenario::ChooseFromPopup(const std::string& item)
+{
+    Click(WaitForPopupItem(item));
+}
+
+AccessibleNode ClockScenario::WaitForPopupItem(const std::string& item)
 {
     std::optional<AccessibleNode> entry;
     const bool open = waitUntil(
@@ -488,7 +501,7 @@ void ClockScenario::ChooseFromPopup(const std::string& item)
     if (!open)
         Fail("no menu item \"" + item + "\" showing; menus:\n" +
              Screen->popupMenus(Application).describe() + Describe());
-    Click(*entry);
+    return *entry;
 }
 
 int ClockScenario::InkHeight(const QRect& screenRect)

@@ -109,8 +109,12 @@ protected:
     void Drag(QPoint from, QPoint to);
     // Opens the menu of the main window's menu bar and chooses the item.
     void ChooseFromMenu(const std::string& menu, const std::string& item);
+    // Opens the menu of the main window's menu bar.
+    void OpenMenu(const std::string& menu);
     // Chooses the item of the popup menu that shows.
     void ChooseFromPopup(const std::string& item);
+    // The item of the popup menu that shows, once it has its place on the screen.
+    AccessibleNode WaitForPopupItem(const std::string& item);
 
     // The height in pixels of the text's ink in the rectangle on the screen now: the first
     // block of rows that differ clearly from the background.
@@ -123,6 +127,8 @@ protected:
     // empty: none named, the program chooses).
     std::vector<std::string> ProgramEnvironment;
     std::vector<std::string> ProgramUnset;
+    // Libraries preloaded into the program after libfaketime (full paths).
+    std::vector<std::string> ProgramPreload;
     std::string ProgramPlatform = "xcb";
 
     std::unique_ptr<DesktopSession> Desktop;
