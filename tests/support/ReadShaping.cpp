@@ -1,13 +1,13 @@
 // The read() and pread() that shape one file's reads and hand every other read to the C library.
 #include "support/ReadShaping.h"
 
+#include "support/DescriptorName.h"
+
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <climits>
-#include <cstdio>
 #include <mutex>
 #include <string>
 #include <sys/types.h>
@@ -32,16 +32,8 @@ Shape g_shape;
 // Whether the descriptor is open on the shaped file; its shape if so.
 bool shapedFile(int fd, Shape& shape)
 {
-    char link[64];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    char target[PATH_MAX];
-    const ssize_t length = ::readlink(link, target, sizeof target - 1);
-    if (length <= 0)
-        return false;
-    const std::string path(target, static_cast<std::size_t>(length));
     std::lock_guard lock(g_mutex);
-    const std::size_t slash = path.rfind('/');
-    if (path.compare(slash == std::string::npos ? 0 : slash + 1, std::string::npos, g_shape.fileName) != 0)
+    if (!isOpenOnFileNamed(fd, g_shape.fileName.c_str()))
         return false;
     shape = g_shape;
     return true;

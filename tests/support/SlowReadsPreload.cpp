@@ -4,6 +4,8 @@
 // path) is $QUELTON_SLOW_FILE take $QUELTON_SLOW_READ_MS milliseconds longer, then read as
 // usual. Every other call goes straight to the next library's function. The sound library reads
 // with read() alone (no readv), and the program checks a file's first bytes with pread().
+#include "support/DescriptorName.h"
+
 #include <dlfcn.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -12,7 +14,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -38,17 +39,7 @@ __attribute__((constructor)) void readSettings()
 
 bool isSlowFile(int fd)
 {
-    if (g_delayMs == 0)
-        return false;
-    char link[32];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    char path[PATH_MAX];
-    const ssize_t length = ::readlink(link, path, sizeof path - 1);
-    if (length <= 0)
-        return false;
-    path[length] = '\0';
-    const char* slash = std::strrchr(path, '/');
-    return std::strcmp(slash != nullptr ? slash + 1 : path, g_fileName) == 0;
+    return g_delayMs != 0 && quelton::testing::isOpenOnFileNamed(fd, g_fileName);
 }
 
 // Waits out the delay on the monotonic clock, however often a signal interrupts the wait. The
