@@ -11,7 +11,6 @@
 
 #include <QMetaObject>
 
-#include <cstdlib>
 #include <utility>
 
 namespace quelton {

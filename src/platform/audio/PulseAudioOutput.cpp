@@ -299,7 +299,8 @@ private:
     bool createStream()
     {
         releaseStream();
-        m_loop.emplace(m_soundLength, m_resumeFrame);
+        // A stream made again plays the sound as long as the last one found it to be.
+        m_loop.emplace(m_loop ? m_loop->lengthFrames() : m_soundLength, m_resumeFrame);
         // A stream made again during its last play-through ends with that play-through.
         if (m_finishing)
             m_loop->cut(0, std::numeric_limits<std::uint64_t>::max(), 0);
@@ -401,7 +402,6 @@ private:
                     break;
                 if (fetched.status == SoundFeed::Fetched::Status::Ended) {
                     m_loop->soundEndsHere(fetched.lengthFrames);
-                    m_soundLength = fetched.lengthFrames;
                     continue;
                 }
                 count = fetched.frames;
@@ -542,7 +542,7 @@ private:
     std::optional<pa_sample_spec> m_spec; // known once the file's format is
     pa_channel_map m_channelMap{};
     bool m_haveChannelMap = false;
-    std::uint64_t m_soundLength = 0;
+    std::uint64_t m_soundLength = 0; // as the file's header claims
     std::unique_ptr<PulseConnection> m_connection;
     std::unique_ptr<PulseTimer> m_retryTimer;
     std::unique_ptr<PulseTimer> m_passEndTimer;
