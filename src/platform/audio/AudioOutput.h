@@ -1,6 +1,7 @@
 // The seam between the media player and the sound output: the player opens the file and keeps
-// the playing position, an output takes the file's frames from its feed as it plays them. The program plays through the
-// system's audio service; tests install an output of their own for their lifetime.
+// the playing position, an output takes the file's frames from its feed as it plays them. The
+// program plays through the system's audio service; tests install an output of their own for
+// their lifetime.
 #pragma once
 
 #include "platform/audio/SoundFeed.h"
