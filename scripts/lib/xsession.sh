@@ -46,9 +46,10 @@ xs_init() {
   trap 'exit 130' INT TERM
 }
 
-# Installs what is missing and builds into the folder "build".
+# Installs what is missing (the X server and its tools are among the test packages) and builds
+# the program alone into the folder "build".
 xs_build() {
-  (cd "$XS_ROOT" && ./scripts/install-deps.sh --tests && ./scripts/build.sh build)
+  (cd "$XS_ROOT" && ./scripts/install-deps.sh --tests && ./scripts/build.sh --program build)
   local file
   for file in quelton alarm.wav help.txt about.txt; do
     [[ -f "$XS_BIN/$file" ]] || xs_fail "$XS_BIN/$file is missing after the build"
