@@ -13,10 +13,10 @@ if [[ "${1:-}" == --program ]]; then
   program_only=1
   shift
 fi
-(($# <= 1)) && [[ "${1:-}" != -* ]] || {
+if (($# > 1)) || [[ "${1:-}" == -* ]]; then
   echo "usage: $0 [--program] [DIR]" >&2
   exit 2
-}
+fi
 dir=${1:-build}
 options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 if ((program_only)); then

@@ -122,9 +122,10 @@ trap '[[ -z "$stage" ]] || rm -rf "$stage"' EXIT
 put_program() {
   local source=$1 target_dir=$2
   stage=$(mktemp -d "${TMPDIR:-/tmp}/quelton-install.XXXXXX")
-  objcopy --only-keep-debug "$source" "$stage/quelton.debug" &&
-    objcopy --strip-all --add-gnu-debuglink="$stage/quelton.debug" "$source" "$stage/quelton" ||
+  if ! objcopy --only-keep-debug "$source" "$stage/quelton.debug" ||
+    ! objcopy --strip-all --add-gnu-debuglink="$stage/quelton.debug" "$source" "$stage/quelton"; then
     fail "cannot strip $source"
+  fi
   put "$stage/quelton.debug" "$target_dir" 0644
   put "$stage/quelton" "$target_dir" 0755
 }
