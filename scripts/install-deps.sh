@@ -6,20 +6,21 @@ set -euo pipefail
 
 # Building and running: the clock plays through the sound server the desktop already has. It
 # loads libsndfile1 and libpulse0 when it first rings rather than linking them, so they are named
-# here themselves: nothing else would say that the program needs them.
+# here themselves: nothing else would say that the program needs them. binutils strips the
+# program that scripts/install-desktop.sh installs.
 packages=(
-  g++ cmake ninja-build pkg-config
+  g++ cmake ninja-build pkg-config binutils
   qt6-base-dev qt6-svg-dev qt6-qpa-plugins
   libsndfile1 libsndfile1-dev libpulse0 libpulse-dev libxcb1-dev
-  libgtest-dev libgmock-dev
   fonts-dejavu-core fonts-liberation2
 )
-# The suites: a private sound server and recorder, a private X server with a window manager, the
-# accessibility bus, a fake wall clock, zone files to change a clock's time zone under it, renamed
-# fonts, the desktop-entry checker, and a headless
-# Wayland compositor with its X server and Qt's Wayland plugin for the Wayland sessions. They stay off
-# a user's machine that only runs the clock: a second sound server there would fight the desktop's.
+# The suites: GoogleTest and gmock, a private sound server and recorder, a private X server with
+# a window manager, the accessibility bus, a fake wall clock, zone files to change a clock's time
+# zone under it, renamed fonts, the desktop-entry checker, and a headless Wayland compositor with
+# its X server and Qt's Wayland plugin for the Wayland sessions. They stay off a user's machine
+# that only runs the clock: a second sound server there would fight the desktop's.
 test_packages=(
+  libgtest-dev libgmock-dev
   pulseaudio pulseaudio-utils
   xvfb openbox xdotool x11-utils imagemagick python3-fonttools
   libfaketime faketime tzdata

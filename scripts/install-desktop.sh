@@ -5,6 +5,8 @@
 # program in place and keeps the settings ("alarm.ini", "font.#"). With --autostart it also
 # starts the clock at every login (an XDG autostart entry): the alarm rings only while the
 # program runs. An install without it leaves an autostart entry made before as it is.
+# Without --from it first builds the program (incrementally, so only what changed) and installs
+# build/bin; the program is installed stripped, its debug info in quelton.debug beside it.
 # Usage: scripts/install-desktop.sh [--from DIR] [--autostart]  install or update (DIR: build/bin)
 #        scripts/install-desktop.sh --remove [--purge]          take it away (--purge: settings too)
 set -euo pipefail
@@ -112,10 +114,27 @@ write_entry() {
   mv -f "$new_entry" "$target"
 }
 
+# Puts the program into the folder stripped of its debug info, which a cold start would otherwise
+# read from disk with it; the debug info goes beside it into quelton.debug, which the program
+# names (gdb finds it there), and before it, so that the program never names a missing file.
+stage=
+trap '[[ -z "$stage" ]] || rm -rf "$stage"' EXIT
+put_program() {
+  local source=$1 target_dir=$2
+  stage=$(mktemp -d "${TMPDIR:-/tmp}/quelton-install.XXXXXX")
+  if ! objcopy --only-keep-debug "$source" "$stage/quelton.debug" ||
+    ! objcopy --strip-all --add-gnu-debuglink="$stage/quelton.debug" "$source" "$stage/quelton"; then
+    fail "cannot strip $source"
+  fi
+  put "$stage/quelton.debug" "$target_dir" 0644
+  put "$stage/quelton" "$target_dir" 0755
+}
+
 install_program() {
   if [[ -z "$from" ]]; then
+    # Built every time, incrementally: after a pull or an edit the install takes the new code.
     from="$root/build/bin"
-    [[ -x "$from/quelton" ]] || (cd "$root" && ./scripts/build.sh build)
+    (cd "$root" && ./scripts/build.sh --program build) || fail "the build failed; nothing is installed"
   fi
   local file
   for file in quelton alarm.wav help.txt about.txt; do
@@ -124,7 +143,7 @@ install_program() {
   [[ "$program_dir" != *$'\n'* ]] || fail "a data folder with a line break cannot be named in a desktop entry"
 
   mkdir -p "$program_dir" "$(dirname "$entry")" "$(dirname "$icon")"
-  put "$from/quelton" "$program_dir" 0755
+  put_program "$from/quelton" "$program_dir"
   for file in "$from/alarm.wav" "$from"/help*.txt "$from/about.txt"; do
     put "$file" "$program_dir" 0644
   done
@@ -148,8 +167,8 @@ install_program() {
 remove_program() {
   rm -f "$entry" "$icon" "$autostart_entry"
   if [[ -d "$program_dir" ]]; then
-    rm -f "$program_dir/quelton" "$program_dir/alarm.wav" "$program_dir"/help*.txt \
-      "$program_dir/about.txt"
+    rm -f "$program_dir/quelton" "$program_dir/quelton.debug" "$program_dir/alarm.wav" \
+      "$program_dir"/help*.txt "$program_dir/about.txt"
     if ((purge)); then
       local name
       for name in "${settings[@]}"; do rm -f "$program_dir/$name"; done

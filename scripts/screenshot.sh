@@ -1,28 +1,38 @@
 #!/usr/bin/env bash
-# Writes docs/screenshot.png: runs the clock under Xvfb with openbox as window manager, with
-# ready settings so no start-up question appears, and captures its window with the frame.
+# Writes docs/screenshot.png: runs the clock under Xvfb with openbox as window manager and
+# captures its window with the frame, as a new user sees it after the first start (the font
+# chooser's opening choice kept: 8 pt), with settings ready so that no start-up question appears.
 # With --ringing it writes docs/screenshot-ringing.png instead: the clock starts on a fake wall
 # clock a few seconds before a minute, the alarm is set for that minute through the window, and
-# the capture shows it ringing, reminder and "Kill Alarm" in view.
-# Usage: scripts/screenshot.sh [--ringing]
+# the capture shows it ringing, reminder and "Kill Alarm" in view. With --chosen-font the clock
+# shows a font chosen in File > Set Font (DejaVu Sans 20 pt bold, dark red), and the file's name
+# ends in -chosen-font.
+# Usage: scripts/screenshot.sh [--ringing] [--chosen-font]
 set -euo pipefail
 
 # shellcheck source-path=SCRIPTDIR source=lib/xsession.sh
 source "$(dirname "$0")/lib/xsession.sh"
 
 ringing=0
-case "${1:-}" in
-  "") ;;
-  --ringing) ringing=1 ;;
-  *)
-    echo "usage: $0 [--ringing]" >&2
-    exit 2
-    ;;
-esac
+font=--first-start-font
+name=screenshot
+while (($#)); do
+  case $1 in
+    --ringing) ringing=1 ;;
+    --chosen-font) font= ;;
+    *)
+      echo "usage: $0 [--ringing] [--chosen-font]" >&2
+      exit 2
+      ;;
+  esac
+  shift
+done
+((ringing == 0)) || name+=-ringing
+[[ -n "$font" ]] || name+=-chosen-font
 
 xs_init screenshot
 xs_build
-xs_prepare_app
+xs_prepare_app ${font:+"$font"}
 xs_start_x
 if ((ringing)); then
   # The ringing plays its sound; the run's own sound server takes it.
@@ -62,6 +72,7 @@ capture() {
 }
 
 mkdir -p "$XS_ROOT/docs"
+target=docs/$name.png
 if ((ringing)); then
   xs_set_alarm "$XS_WINDOW"
   # The fake clock began at 07:29:52 as the clock started; the alarm rings at 07:30:00.
@@ -76,13 +87,11 @@ if ((ringing)); then
     fi
     sleep 0.15
   done
-  target=docs/screenshot-ringing.png
   mv "$XS_WORK/frame$best.png" "$XS_ROOT/$target"
 else
   # The clock label redraws every 450 ms; give it two ticks so the time, not its design text,
   # shows.
   sleep 1
-  target=docs/screenshot.png
   capture "$XS_WORK/shot.png"
   mv "$XS_WORK/shot.png" "$XS_ROOT/$target"
 fi

@@ -46,9 +46,10 @@ xs_init() {
   trap 'exit 130' INT TERM
 }
 
-# Installs what is missing and builds into the folder "build".
+# Installs what is missing (the X server and its tools are among the test packages) and builds
+# the program alone into the folder "build".
 xs_build() {
-  (cd "$XS_ROOT" && ./scripts/install-deps.sh --tests && ./scripts/build.sh build)
+  (cd "$XS_ROOT" && ./scripts/install-deps.sh --tests && ./scripts/build.sh --program build)
   local file
   for file in quelton alarm.wav help.txt about.txt; do
     [[ -f "$XS_BIN/$file" ]] || xs_fail "$XS_BIN/$file is missing after the build"
@@ -56,7 +57,9 @@ xs_build() {
 }
 
 # The program and its data files, as they sit side by side after an installation, with
-# settings ready so that no start-up question appears.
+# settings ready so that no start-up question appears. The clock's font is DejaVu Sans 20 pt
+# bold in dark red; with --first-start-font it is the one a new user's first start leaves, the
+# font chooser's opening choice confirmed (the design's font, 8 pt, in the window text colour).
 xs_prepare_app() {
   XS_APP="$XS_WORK/app"
   mkdir -p "$XS_APP"
@@ -66,14 +69,22 @@ xs_prepare_app() {
   # CR LF.
   printf '%s\r\n%s\r\n%s\r\n' "$XS_APP/alarm.wav" "Switch off stove " "~" >"$XS_APP/alarm.ini"
 
-  # font.#: one 40-byte record. Name length 11 and "DejaVu Sans" padded to 32 bytes, size 20
-  # (little-endian 16 bit), style bold, reserved 0, colour 0x000000C0 (dark red, red in the
-  # low byte).
-  {
-    printf '\013%s' "DejaVu Sans"
-    printf '\000%.0s' {1..20}
-    printf '\024\000\001\000\300\000\000\000'
-  } >"$XS_APP/font.#"
+  # font.#: one 40-byte record. The name's length and the name padded to 32 bytes, the size
+  # (little-endian 16 bit), the style bits, reserved 0, the colour (little-endian: 0x000000C0 is
+  # dark red, red in the low byte; 0x80000008 the system's window text colour).
+  if [[ "${1:-}" == --first-start-font ]]; then
+    {
+      printf '\015%s' "MS Sans Serif"
+      printf '\000%.0s' {1..18}
+      printf '\010\000\000\000\010\000\000\200'
+    } >"$XS_APP/font.#"
+  else
+    {
+      printf '\013%s' "DejaVu Sans"
+      printf '\000%.0s' {1..20}
+      printf '\024\000\001\000\300\000\000\000'
+    } >"$XS_APP/font.#"
+  fi
   [[ $(stat -c %s "$XS_APP/font.#") -eq 40 ]] || xs_fail "the font record is not 40 bytes"
 }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The desktop install tried in a temporary home whose path needs quoting: install, update in
 # place keeping the settings, the autostart entry made, kept by an update without it and removed,
-# remove keeping the settings, purge. Every entry must pass desktop-file-validate and name the
-# installed program.
+# remove keeping the settings, purge; the program installed stripped, with its debug info beside
+# it, and built anew by every install that is not given a folder. Every entry must pass
+# desktop-file-validate and name the installed program.
 # Usage: InstallDesktopTest.sh SOURCE_DIR BIN_DIR
 set -euo pipefail
 
@@ -26,6 +27,19 @@ check() {
 }
 same_bytes() { cmp -s "$1" "$2"; }
 absent() { [[ ! -e "$1" ]]; }
+# The machine code of two programs, compared: the installed program is the build's, stripped.
+same_code() {
+  objcopy -O binary --only-section=.text "$1" "$work/code-a" &&
+    objcopy -O binary --only-section=.text "$2" "$work/code-b" &&
+    [[ -s "$work/code-a" ]] && cmp -s "$work/code-a" "$work/code-b"
+}
+without_debug_info() { ! readelf -S -W "$1" | grep -qE ' \.(debug_info|symtab) '; }
+# gdb's way to the debug info: the program names the file, whose checksum must match.
+debug_info_beside() {
+  readelf -wk "$1" 2>/dev/null | grep -qxF "$1: Found separate debug info file: $2"
+}
+# The build's mark put into a program, as stripping leaves it.
+build_mark() { readelf -p .quelton_build "$1" 2>/dev/null | sed -n 's/^ *\[ *0\] *//p'; }
 
 # A home with a space, a dollar and a percent sign: each needs its own escape in Exec.
 export HOME="$work/home of a\$b 100%"
@@ -43,9 +57,11 @@ cp -r "$bin_dir" "$release"
 rm -f "$release/alarm.ini" "$release/font.#"
 
 "$installer" --from "$release" >/dev/null
-check "the program and its pages are installed" \
-  same_bytes "$release/quelton" "$program_dir/quelton"
+check "the build's program is installed" same_code "$release/quelton" "$program_dir/quelton"
 check "the program is executable" test -x "$program_dir/quelton"
+check "the installed program is stripped" without_debug_info "$program_dir/quelton"
+check "its debug info is beside it, named by the program" \
+  debug_info_beside "$program_dir/quelton" "$program_dir/quelton.debug"
 for page in "$release"/help*.txt "$release/about.txt" "$release/alarm.wav"; do
   check "$(basename "$page") is installed" same_bytes "$page" "$program_dir/$(basename "$page")"
 done
@@ -91,6 +107,7 @@ check "a refused command leaves the autostart entry" test -f "$autostart"
 
 "$installer" --remove >/dev/null
 check "remove takes the program away" absent "$program_dir/quelton"
+check "remove takes its debug info away" absent "$program_dir/quelton.debug"
 check "remove takes the pages away" absent "$program_dir/help.txt"
 check "remove takes the entry away" absent "$entry"
 check "remove takes the icon away" absent "$icon"
@@ -107,5 +124,49 @@ export XDG_CONFIG_HOME="$work/config"
 check "the autostart entry goes under XDG_CONFIG_HOME" desktop-file-validate "$XDG_CONFIG_HOME/autostart/quelton.desktop"
 "$installer" --remove --purge >/dev/null
 check "remove takes it away from there" absent "$XDG_CONFIG_HOME/autostart/quelton.desktop"
+
+# Without --from the installer builds first, every time, and installs what that build made. It
+# runs here from a source tree of its own, whose build step stands in for the real one: it logs
+# its call and makes build/bin from next-build, or fails when next-build holds "fail".
+unset XDG_CONFIG_HOME
+tree="$work/tree"
+mkdir -p "$tree/scripts" "$tree/data" "$tree/build"
+cp "$installer" "$tree/scripts/"
+cp "$source_dir/data/quelton.desktop" "$source_dir/data/quelton.svg" "$tree/data/"
+cat >"$tree/scripts/build.sh" <<'BUILD'
+#!/usr/bin/env bash
+set -euo pipefail
+cd "$(dirname "$0")/.."
+echo "$*" >>build-calls
+[[ ! -e next-build/fail ]] || exit 1
+rm -rf build/bin
+cp -r next-build build/bin
+BUILD
+chmod +x "$tree/scripts/build.sh"
+# The next build: the release's program with a mark of the given build in it.
+next_build() {
+  rm -rf "$tree/next-build"
+  cp -r "$release" "$tree/next-build"
+  printf '%s' "$1" >"$work/mark"
+  objcopy --add-section .quelton_build="$work/mark" "$release/quelton" "$tree/next-build/quelton"
+}
+next_build "build 1"
+"$tree/scripts/install-desktop.sh" >/dev/null
+check "an install builds the program" test "$(wc -l <"$tree/build-calls")" -eq 1
+check "an install takes what the build made" test "$(build_mark "$program_dir/quelton")" = "build 1"
+next_build "build 2"
+"$tree/scripts/install-desktop.sh" >/dev/null
+check "an update builds again although a program is built" test "$(wc -l <"$tree/build-calls")" -eq 2
+check "an update installs the new build, not the old one" \
+  test "$(build_mark "$program_dir/quelton")" = "build 2"
+touch "$tree/next-build/fail"
+if "$tree/scripts/install-desktop.sh" >/dev/null 2>&1; then
+  check "a failed build fails the install" false
+else
+  check "a failed build fails the install" true
+fi
+check "a failed build leaves the installed program" \
+  test "$(build_mark "$program_dir/quelton")" = "build 2"
+"$tree/scripts/install-desktop.sh" --remove --purge >/dev/null
 
 ((failures == 0)) || { echo "$failures check(s) failed" >&2; exit 1; }
