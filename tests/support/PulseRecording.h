@@ -6,12 +6,15 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-class QProcess;
+class QSocketNotifier;
 
 namespace quelton::testing {
+
+class ChildProcess;
 
 using SteadyTime = std::chrono::steady_clock::time_point;
 
@@ -66,7 +69,10 @@ public:
 private:
     void takeOutput();
 
-    QProcess* m_parec;
+    // parec is forked and executed directly, not through QProcess, so that a thread sanitizer
+    // sees every lock the test's threads take around the start.
+    std::unique_ptr<ChildProcess> m_parec;
+    std::unique_ptr<QSocketNotifier> m_output;
     std::vector<std::int16_t> m_samples;
     QByteArray m_pending;
     bool m_haveOrigin = false;
