@@ -33,14 +33,14 @@ std::string PulseRecording::unavailableReason()
 {
     for (const char* name : {"QUELTON_PULSE_DIR", "QUELTON_PULSE_SINK", "QUELTON_PULSE_PIDFILE", "QUELTON_PULSE_START", "PULSE_SERVER"})
         if (!environment(name))
-            return std::string("no private sound server for this run (./test.sh starts one): ") + name + " is not set";
+            return std::string("no private sound server (ctest, or scripts/lib/pulse.sh run, starts one): ") + name + " is not set";
     const std::string pactl = findProgram("pactl");
     if (pactl.empty())
         return "pactl is not installed";
     if (findProgram("parec").empty())
         return "parec is not installed";
     if (!runForOutput({pactl, "info"}, std::chrono::seconds(5)))
-        return "the run's sound server does not answer at " + std::string(environment("PULSE_SERVER"));
+        return "the private sound server does not answer at " + std::string(environment("PULSE_SERVER"));
     return {};
 }
 

@@ -1,4 +1,4 @@
-// Records what the run's private sound server plays into its null sink (parec on the sink's
+// Records what the test's private sound server plays into its null sink (parec on the sink's
 // monitor) and finds the stretches of sound in it, placed on the steady clock.
 #pragma once
 
@@ -30,11 +30,12 @@ class PulseRecording : public QObject {
 public:
     static constexpr int kSampleRate = 44100;
 
-    // Why the run's private sound server cannot be used here, or empty when it can: test.sh
-    // starts it and says where it lives, and nothing else is ever recorded.
+    // Why the test's private sound server cannot be used here, or empty when it can:
+    // scripts/lib/pulse.sh starts it (for each test process, or once for a run of test.sh) and
+    // says where it lives, and nothing else is ever recorded.
     static std::string unavailableReason();
 
-    // Starts recording the monitor of the run's null sink (or of the named sink), mono 16-bit,
+    // Starts recording the monitor of the server's null sink (or of the named sink), mono 16-bit,
     // asking the server for this latency. A small one makes the whole server run at low
     // latency; a large one lets it run at the latency of an ordinary desktop where nothing asks
     // for less.

@@ -1,4 +1,4 @@
-// The media player through the real audio output into the run's private null sink, recorded from
+// The media player through the real audio output into the test's private null sink, recorded from
 // the sink's monitor: a sound looped by re-playing on each notice, as a ringing does, with the
 // server at low and at large latency; files that lie about their length or hold float samples;
 // a sound server that goes away and comes back, or stops answering, during such a loop.
@@ -101,8 +101,8 @@ std::string sinkLatency()
     return "unknown";
 }
 
-// A second null sink on the run's server, made the default for its lifetime, that keeps what a
-// desktop's sink allows: rewinds, and a latency of up to two seconds (the run's own sink is held
+// A second null sink on the test's server, made the default for its lifetime, that keeps what a
+// desktop's sink allows: rewinds, and a latency of up to two seconds (the server's own sink is held
 // to 50 ms).
 class DesktopSink {
 public:
@@ -356,7 +356,7 @@ TEST_F(RealSound, MemoryWhileRingingDoesNotGrowWithTheFilesLength)
 
 
 
-// The pid in the run's pid file of the sound server.
+// The pid in the pid file of the test's sound server.
 pid_t soundServerPid()
 {
     std::ifstream file(std::getenv("QUELTON_PULSE_PIDFILE"));
