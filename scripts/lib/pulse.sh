@@ -89,6 +89,8 @@ pulse_daemon_in_background() {
     setpriv --pdeathsig KILL -- pulseaudio "${PULSE_DAEMON_ARGUMENTS[@]}" --daemonize=no \
       </dev/null >/dev/null 2>&1 &
   local daemon=$! tries=100
+  # The suite that kills its server must not have the shell tell of it.
+  disown "$daemon"
   until pactl info >/dev/null 2>&1; do
     if ! pulse_alive "$daemon" || ((tries-- <= 0)); then
       echo "pulse: the daemon did not start: $(tail -n 3 "$QUELTON_PULSE_DIR/daemon.log" 2>/dev/null)" >&2
