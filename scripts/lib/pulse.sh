@@ -72,6 +72,11 @@ pulse_run() {
   QUELTON_PULSE_DIR=$(mktemp -d "${TMPDIR:-/tmp}/quelton-pulse-XXXXXX") || return
   pulse_environment
   trap 'pulse_stop; rm -rf "$QUELTON_PULSE_DIR"' EXIT
+  # CTest kills this shell at a test's timeout, with its children but not with a daemon the test
+  # started again in the background: a watcher outside the shell's process tree stops that one.
+  setsid -f bash -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done
+    source "$2"; QUELTON_PULSE_DIR=$3 pulse_stop; rm -rf "$3"' \
+    pulse-watch "$$" "$PULSE_SH" "$QUELTON_PULSE_DIR" </dev/null >/dev/null 2>&1
   if ! pulse_daemon_in_background; then
     unset QUELTON_PULSE_DIR QUELTON_PULSE_PIDFILE QUELTON_PULSE_SINK QUELTON_PULSE_START PULSE_SERVER
   fi
