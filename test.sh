@@ -15,8 +15,9 @@ trap 'rm -rf "$TMPDIR"' EXIT
 export XDG_RUNTIME_DIR="$TMPDIR/runtime"
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=offscreen
-# A private PulseAudio daemon with a null sink for the suites that play real sound; they skip
-# themselves when it cannot start. It stops before its folder goes.
+# A private PulseAudio daemon with a null sink for the run, for a suite that plays real sound and
+# has no daemon of its own (CTest gives one to each test of the audio suites, and the scenarios
+# start theirs); such suites skip themselves when it cannot start. It stops before its folder goes.
 source scripts/lib/pulse.sh
 trap 'pulse_stop; rm -rf "$TMPDIR"' EXIT
 pulse_start || echo "test.sh: no sound server for this run; the audio suites skip themselves" >&2

@@ -3,6 +3,8 @@
 # folder, socket and configuration under the run's TMPDIR, nothing of the system's or the user's.
 # test.sh sources it and calls pulse_start / pulse_stop; `pulse.sh start` starts the daemon of the
 # run again (the suite that restarts the sound server runs that, as QUELTON_PULSE_START says).
+# `pulse.sh run COMMAND...` runs one test process with a daemon of its own, so that the suites that
+# play real sound run side by side; CTest starts each of their tests that way.
 
 PULSE_SH=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/pulse.sh
 
@@ -19,6 +21,11 @@ pulse_environment() {
   printf 'autospawn = no\n' >"$PULSE_CLIENTCONFIG"
   printf 'exit-idle-time = -1\nrealtime-scheduling = no\nhigh-priority = no\nflat-volumes = no\n' \
     >"$QUELTON_PULSE_DIR/daemon.conf"
+  # The daemon's pid goes to the pid file, whether it runs in the background or as a child.
+  PULSE_DAEMON_ARGUMENTS=(--use-pid-file=yes -n --exit-idle-time=-1
+    --log-target="file:$QUELTON_PULSE_DIR/daemon.log"
+    --load="module-native-protocol-unix socket=$QUELTON_PULSE_DIR/native auth-anonymous=1"
+    --load="module-null-sink sink_name=$QUELTON_PULSE_SINK rate=44100 channels=2 norewinds=1")
 }
 
 # Whether the process runs (a zombie that waits to be reaped does not).
@@ -41,10 +48,7 @@ pulse_start() {
   if ! HOME=$QUELTON_PULSE_DIR/home XDG_CONFIG_HOME=$QUELTON_PULSE_DIR/home \
     PULSE_RUNTIME_PATH=$QUELTON_PULSE_DIR/runtime PULSE_STATE_PATH=$QUELTON_PULSE_DIR/state \
     PULSE_CONFIG=$QUELTON_PULSE_DIR/daemon.conf \
-    pulseaudio --daemonize=yes --use-pid-file=yes -n --exit-idle-time=-1 \
-      --log-target="file:$QUELTON_PULSE_DIR/daemon.log" \
-      --load="module-native-protocol-unix socket=$QUELTON_PULSE_DIR/native auth-anonymous=1" \
-      --load="module-null-sink sink_name=$QUELTON_PULSE_SINK rate=44100 channels=2 norewinds=1" \
+    pulseaudio "${PULSE_DAEMON_ARGUMENTS[@]}" --daemonize=yes \
       </dev/null >/dev/null 2>&1; then
     echo "pulse: the daemon did not start: $(tail -n 3 "$QUELTON_PULSE_DIR/daemon.log" 2>/dev/null)" >&2
     return 1
@@ -53,6 +57,51 @@ pulse_start() {
   until pactl info >/dev/null 2>&1; do
     ((tries-- > 0)) || { echo "pulse: the daemon does not answer" >&2; return 1; }
     sleep 0.1
+  done
+}
+
+# Runs the command with a daemon of its own in a fresh folder under TMPDIR, stopped and removed
+# when the command ends; the command's exit status. The daemon dies with this shell, also when the
+# shell is killed (as CTest does at a timeout). Without a daemon the command still runs, and finds
+# no sound server, so that it skips what needs one. Listing the tests needs no daemon.
+pulse_run() {
+  local arg
+  for arg in "$@"; do
+    [[ "$arg" == --gtest_list_tests ]] && { "$@"; return; }
+  done
+  QUELTON_PULSE_DIR=$(mktemp -d "${TMPDIR:-/tmp}/quelton-pulse-XXXXXX") || return
+  pulse_environment
+  trap 'pulse_stop; rm -rf "$QUELTON_PULSE_DIR"' EXIT
+  # CTest kills this shell at a test's timeout, with its children but not with a daemon the test
+  # started again in the background: a watcher outside the shell's process tree stops that one.
+  setsid -f bash -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done
+    source "$2"; QUELTON_PULSE_DIR=$3 pulse_stop; rm -rf "$3"' \
+    pulse-watch "$$" "$PULSE_SH" "$QUELTON_PULSE_DIR" </dev/null >/dev/null 2>&1
+  if ! pulse_daemon_in_background; then
+    unset QUELTON_PULSE_DIR QUELTON_PULSE_PIDFILE QUELTON_PULSE_SINK QUELTON_PULSE_START PULSE_SERVER
+  fi
+  local status=0
+  "$@" || status=$?
+  return "$status"
+}
+
+# Starts the daemon as a child of this shell that dies with it, and waits until it answers.
+pulse_daemon_in_background() {
+  command -v pulseaudio >/dev/null || { echo "pulse: pulseaudio is not installed" >&2; return 1; }
+  HOME=$QUELTON_PULSE_DIR/home XDG_CONFIG_HOME=$QUELTON_PULSE_DIR/home \
+    PULSE_RUNTIME_PATH=$QUELTON_PULSE_DIR/runtime PULSE_STATE_PATH=$QUELTON_PULSE_DIR/state \
+    PULSE_CONFIG=$QUELTON_PULSE_DIR/daemon.conf \
+    setpriv --pdeathsig KILL -- pulseaudio "${PULSE_DAEMON_ARGUMENTS[@]}" --daemonize=no \
+      </dev/null >/dev/null 2>&1 &
+  local daemon=$! tries=100
+  # The suite that kills its server must not have the shell tell of it.
+  disown "$daemon"
+  until pactl info >/dev/null 2>&1; do
+    if ! pulse_alive "$daemon" || ((tries-- <= 0)); then
+      echo "pulse: the daemon did not start: $(tail -n 3 "$QUELTON_PULSE_DIR/daemon.log" 2>/dev/null)" >&2
+      return 1
+    fi
+    sleep 0.05
   done
 }
 
@@ -73,6 +122,7 @@ if [[ "${BASH_SOURCE[0]}" == "$0" ]]; then
   case "${1:-}" in
     start) pulse_start ;;
     stop) pulse_stop ;;
-    *) echo "usage: pulse.sh start|stop (with QUELTON_PULSE_DIR of the run)" >&2; exit 2 ;;
+    run) shift; set +e; pulse_run "$@"; exit ;;
+    *) echo "usage: pulse.sh start|stop (with QUELTON_PULSE_DIR of the run) | run COMMAND..." >&2; exit 2 ;;
   esac
 fi

@@ -1,4 +1,4 @@
-// A ringing heard through the real audio output, recorded from the run's private null sink: the
+// A ringing heard through the real audio output, recorded from the test's private null sink: the
 // tone loops while "Kill Alarm" stands and falls silent after the play-through under way, also
 // when that is twenty seconds more of a thirty-second sound.
 #include "app/AlarmFixture.h"

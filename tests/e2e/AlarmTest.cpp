@@ -226,6 +226,7 @@ TEST_F(Alarm, RingsAMinimisedClockWithTheTypedReminderAndLoopsUntilKilled)
                           Probe.get()))
         << "File > Minimize did not minimise the window";
     ASSERT_NO_FATAL_FAILURE(StartRecording());
+    MoveClockTo("2026-12-18 14:58:56");
 
     // The ringing brings the window back where it was.
     EXPECT_TRUE(waitUntil(RingingTimeout,
@@ -311,6 +312,10 @@ TEST_F(Alarm, ANoonAlarmSetFromTheKeyboardRingsAtNoon)
     // An alarm whose time has passed rings at the next tick.
     WaitForTwoTicks();
     EXPECT_FALSE(MainWindowNow().showing("push button", "Kill Alarm")) << "it rang before its time";
+    // A few seconds before noon, and still it waits for noon.
+    MoveClockTo("2026-12-18 11:59:54");
+    WaitForTwoTicks();
+    EXPECT_FALSE(MainWindowNow().showing("push button", "Kill Alarm")) << "it rang before its time";
 
     WaitForRinging();
     // The labels that read as times, the running time and the alarm's: at noon, the running
@@ -348,6 +353,7 @@ TEST_F(Alarm, TheStoredReminderRingsAfterARestartWithoutOpeningTheDialog)
     EXPECT_THAT(PanelFields(), ElementsAre("09", "30", "AM"));
     ASSERT_NO_FATAL_FAILURE(PressDone("09:30:00"));
     ASSERT_NO_FATAL_FAILURE(StartRecording());
+    MoveClockTo("2026-12-18 09:29:56");
 
     WaitForRinging();
     ExpectBlinking("Feed the cat");
@@ -404,6 +410,7 @@ TEST_F(Alarm, TheSoundChooserRefusesAnMp3AndTheChosenWaveIsHeard)
     ASSERT_NO_FATAL_FAILURE(PressDone("21:15:00"));
     EXPECT_THAT(ShowingCaptions(), ElementsAre("Quelton")) << "no sound warning once chosen";
     ASSERT_NO_FATAL_FAILURE(StartRecording());
+    MoveClockTo("2026-12-18 21:14:56");
 
     WaitForRinging();
     const std::size_t first = WaitForSoundLasting(Samples(0.4));
@@ -428,6 +435,7 @@ TEST_F(Alarm, ASoundThatCannotBeOpenedIsReportedWhileTheRingingShows)
         "the alarm panel shows");
     ASSERT_NO_FATAL_FAILURE(PressDone("07:45:00"));
     ASSERT_NO_FATAL_FAILURE(StartRecording());
+    MoveClockTo("2026-12-18 07:44:56");
 
     const ShownMessage report = WaitForMessage("quelton", RingingTimeout);
     EXPECT_EQ(report.text, NotAWaveReport(AppFolder() / "alarm.wav"));

@@ -162,6 +162,7 @@ TEST_F(Attention, ACoveredRingingClockAsksForAttentionUntilKillAlarm)
     ASSERT_FALSE(Ringing()) << "the alarm rang before the clock was covered: start it later";
     EXPECT_FALSE(x.urgent(clock));
     EXPECT_FALSE(x.demandsAttention(clock));
+    MoveClockTo("2026-12-18 14:58:56");
 
     ASSERT_TRUE(waitUntil(RingingTimeout, [&] { return !Program.running() || Ringing(); }, Probe.get()))
         << "the alarm did not ring; " << Describe();

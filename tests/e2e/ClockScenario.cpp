@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <iomanip>
 #include <iostream>
 #include <regex>
 #include <sstream>
@@ -18,6 +19,26 @@
 namespace quelton::testing {
 
 namespace {
+
+// "2026-12-18 14:58:50" as seconds, the date and time taken as UTC: only differences count.
+std::time_t WallClockSeconds(const std::string& wallClock)
+{
+    std::tm moment{};
+    std::istringstream text(wallClock);
+    text >> std::get_time(&moment, "%Y-%m-%d %H:%M:%S");
+    if (text.fail())
+        throw std::invalid_argument("not a wall clock moment: " + wallClock);
+    return ::timegm(&moment);
+}
+
+// libfaketime's file for a clock that starts at the moment; a new moment in it starts the
+// clock again from there. Replaced whole, so that the program never reads half of it.
+void WriteClockFile(const std::filesystem::path& file, const std::string& wallClock)
+{
+    const std::filesystem::path written = file.string() + ".new";
+    writeBytes(written, "@" + wallClock + "\n");
+    std::filesystem::rename(written, file);
+}
 
 const char* const Application = "quelton";
 const char* const MainCaption = "Quelton";
@@ -143,15 +164,34 @@ void ClockScenario::StartProgramWith(const std::vector<std::string>& args,
                                      const std::string& wallClock)
 {
     m_mainWindow = 0;
-    if (const std::string error = Program.start(ProgramOptions(args, workingDirectory, wallClock));
+    m_clockFile = Desktop->folder() / "clock.faketime";
+    m_clockSetTo = WallClockSeconds(wallClock);
+    m_clockSetAt = std::chrono::steady_clock::now();
+    if (const std::string error = Program.start(ProgramOptions(args, workingDirectory, wallClock, m_clockFile));
         !error.empty())
         Fail(error);
+}
+
+void ClockScenario::MoveClockTo(const std::string& wallClock)
+{
+    const std::time_t target = WallClockSeconds(wallClock);
+    const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - m_clockSetAt);
+    if (target <= m_clockSetTo + elapsed.count() + 1)
+        return;
+    WriteClockFile(m_clockFile, wallClock);
+    m_clockSetTo = target;
+    m_clockSetAt = std::chrono::steady_clock::now();
+    // The clock reads the file at most a second late, and shows the moment at its next tick.
+    const std::string shown = wallClock.substr(wallClock.find(' ') + 1, 7);
+    if (!waitUntil(StepTimeout, [&] { return ClockTexts().find(shown) != std::string::npos; }))
+        Fail("the clock was not moved to " + wallClock + "; it shows " + ClockTexts());
 }
 
 void ClockScenario::StartAnotherRun(ChildProcess& process, const std::string& wallClock,
                                     const std::string& log)
 {
-    ChildOptions options = ProgramOptions({(AppFolder() / "quelton").string()}, AppFolder().string(), wallClock);
+    ChildOptions options = ProgramOptions({(AppFolder() / "quelton").string()}, AppFolder().string(), wallClock,
+                                          Desktop->folder() / (log + ".faketime"));
     options.log = (Desktop->folder() / log).string();
     if (const std::string error = process.start(options); !error.empty())
         Fail(error);
@@ -159,7 +199,8 @@ void ClockScenario::StartAnotherRun(ChildProcess& process, const std::string& wa
 
 ChildOptions ClockScenario::ProgramOptions(const std::vector<std::string>& args,
                                            const std::string& workingDirectory,
-                                           const std::string& wallClock) const
+                                           const std::string& wallClock,
+                                           const std::filesystem::path& clockFile) const
 {
     ChildOptions program;
     program.args = args;
@@ -176,7 +217,10 @@ ChildOptions ClockScenario::ProgramOptions(const std::vector<std::string>& args,
     for (const std::string& library : ProgramPreload)
         preload += " " + library;
     program.environment.push_back(preload);
-    program.environment.push_back("FAKETIME=@" + wallClock);
+    // The clock runs on from that moment; read from a file, so that the scenario can move it.
+    WriteClockFile(clockFile, wallClock);
+    program.environment.push_back("FAKETIME_TIMESTAMP_FILE=" + clockFile.string());
+    program.environment.emplace_back("FAKETIME_CACHE_DURATION=1");
     program.unset = Desktop->unsetVariables();
     if (!ProgramPlatform.empty())
         program.environment.push_back("QT_QPA_PLATFORM=" + ProgramPlatform);
@@ -337,25 +381,27 @@ std::optional<AccessibleNode> ClockScenario::TimeLabel(const AccessibleWindow& w
     return std::nullopt;
 }
 
-void ClockScenario::WaitForTwoTicks()
+std::string ClockScenario::ClockTexts()
 {
     // Every label that reads as a time, together: the alarm's time may stand before the clock's.
-    const auto clockText = [&] {
-        std::string times;
-        for (const AccessibleWindow& window : Screen->allWindows(Application)) {
-            if (!hasRole(window, "menu bar"))
-                continue;
-            for (const AccessibleNode& node : window.nodes()) {
-                if (node.role == "label" && std::regex_match(node.name, TimeText))
-                    times += node.name + " ";
-            }
+    std::string times;
+    for (const AccessibleWindow& window : Screen->allWindows(Application)) {
+        if (!hasRole(window, "menu bar"))
+            continue;
+        for (const AccessibleNode& node : window.nodes()) {
+            if (node.role == "label" && std::regex_match(node.name, TimeText))
+                times += node.name + " ";
         }
-        return times;
-    };
-    std::string last = clockText();
+    }
+    return times;
+}
+
+void ClockScenario::WaitForTwoTicks()
+{
+    std::string last = ClockTexts();
     int changes = 0;
     const bool ticked = waitUntil(StepTimeout, [&] {
-        const std::string now = clockText();
+        const std::string now = ClockTexts();
         if (now != last) {
             ++changes;
             last = now;

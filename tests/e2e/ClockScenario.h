@@ -16,6 +16,7 @@
 #include <QRect>
 
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -61,6 +62,10 @@ protected:
     // Starts the program from its folder with the wall clock at that moment
     // ("2026-12-18 14:58:50"), running on from there.
     void StartProgram(const std::string& wallClock);
+    // Moves the running program's wall clock on to that moment, once it is armed for a time
+    // still ahead, so that the scenario does not wait out real seconds it is not about; returns
+    // once the clock shows it. A moment not ahead of the clock leaves it as it is.
+    void MoveClockTo(const std::string& wallClock);
     // Starts the program as a desktop's launcher does: the command of the entry's Exec line,
     // from the desktop's folder, with the wall clock at that moment.
     void StartProgramFromEntry(const std::filesystem::path& entry, const std::string& wallClock);
@@ -140,7 +145,14 @@ private:
     void StartProgramWith(const std::vector<std::string>& args, const std::string& workingDirectory,
                           const std::string& wallClock);
     ChildOptions ProgramOptions(const std::vector<std::string>& args, const std::string& workingDirectory,
-                                const std::string& wallClock) const;
+                                const std::string& wallClock, const std::filesystem::path& clockFile) const;
+    // The labels of the program's main windows that read as a time, together.
+    std::string ClockTexts();
+    // The file libfaketime reads the program's wall clock from, and where that clock stood when
+    // it was last set (seconds of the day's date, taken as UTC) and when on the steady clock.
+    std::filesystem::path m_clockFile;
+    std::time_t m_clockSetTo = 0;
+    std::chrono::steady_clock::time_point m_clockSetAt;
     void RunXdotool(const std::vector<std::string>& arguments);
     std::uint32_t m_mainWindow = 0;
 };

@@ -103,6 +103,7 @@ protected:
             FAIL() << error;
         Pings = std::make_unique<PingWatch>(MainXWindow(), PingInterval);
         ASSERT_EQ(Pings->error(), "");
+        MoveClockTo("2026-12-18 14:58:56");
     }
 
     // Waits for the ringing; where the recording stood when "Kill Alarm" showed.

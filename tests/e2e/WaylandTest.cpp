@@ -213,6 +213,7 @@ TEST_F(WaylandSession, NativelyWithoutAnXDisplayItStartsRingsAndIsKilled)
     ASSERT_FALSE(armed.nodes().empty());
     const QSize size = armed.nodes().front().extents.size();
     ASSERT_TRUE(Recording.start(*Desktop->sound(), Desktop->folder() / "sink.raw").empty());
+    MoveClockTo("2026-12-18 14:58:56");
 
     ASSERT_TRUE(waitUntil(RingingTimeout, [&] { return !Program.running() || Ringing(); }))
         << "the alarm did not ring; " << Describe() << Weston->log();

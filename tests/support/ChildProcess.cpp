@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <csignal>
 #include <cstring>
 #include <algorithm>
@@ -120,6 +121,14 @@ std::vector<pid_t> childrenOfThisProcess()
 ChildProcess::~ChildProcess()
 {
     stop();
+    closeOutput();
+}
+
+void ChildProcess::closeOutput()
+{
+    if (m_output >= 0)
+        ::close(m_output);
+    m_output = -1;
 }
 
 std::string ChildProcess::start(const ChildOptions& options)
@@ -140,12 +149,30 @@ std::string ChildProcess::start(const ChildOptions& options)
         options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str();
 
     m_status.reset();
+    closeOutput();
+    // Both ends close on exec: the child's copy of the writing end becomes its standard output.
+    int pipeEnds[2] = {-1, -1};
+    if (options.pipeOutput && ::pipe2(pipeEnds, O_CLOEXEC) != 0)
+        return std::string("cannot make a pipe: ") + std::strerror(errno);
+    const bool errorToLog = !options.pipeOutput || !options.log.empty();
     const pid_t parent = ::getpid();
     m_pid = ::fork();
-    if (m_pid < 0)
-        return std::string("cannot fork: ") + std::strerror(errno);
-    if (m_pid > 0)
+    if (m_pid < 0) {
+        const std::string error = std::string("cannot fork: ") + std::strerror(errno);
+        if (options.pipeOutput) {
+            ::close(pipeEnds[0]);
+            ::close(pipeEnds[1]);
+        }
+        return error;
+    }
+    if (m_pid > 0) {
+        if (options.pipeOutput) {
+            ::close(pipeEnds[1]);
+            ::fcntl(pipeEnds[0], F_SETFL, ::fcntl(pipeEnds[0], F_GETFL) | O_NONBLOCK);
+            m_output = pipeEnds[0];
+        }
         return {};
+    }
 
     // The child: it must not outlive the test, however the test ends.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -156,8 +183,9 @@ std::string ChildProcess::start(const ChildOptions& options)
     if (input < 0 || output < 0)
         ::_exit(127);
     ::dup2(input, STDIN_FILENO);
-    ::dup2(output, STDOUT_FILENO);
-    ::dup2(output, STDERR_FILENO);
+    ::dup2(options.pipeOutput ? pipeEnds[1] : output, STDOUT_FILENO);
+    if (errorToLog)
+        ::dup2(output, STDERR_FILENO);
     if (options.inheritedFd >= 0)
         ::fcntl(options.inheritedFd, F_SETFD, 0);
     if (folder && ::chdir(folder) != 0)
@@ -225,6 +253,55 @@ void endOrphans()
             awaitExit(orphan, StopGrace);
         }
     }
+}
+
+std::optional<std::string> runForOutput(const std::vector<std::string>& args,
+                                        std::chrono::milliseconds timeout)
+{
+    ChildProcess child;
+    ChildOptions options;
+    options.args = args;
+    options.pipeOutput = true;
+    if (!child.start(options).empty())
+        return std::nullopt;
+    const Clock::time_point deadline = Clock::now() + timeout;
+    std::string output;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(child.output(), buffer, sizeof buffer);
+        if (got > 0) {
+            output.append(buffer, static_cast<std::size_t>(got));
+            continue;
+        }
+        if (got == 0)
+            break; // the child and everything it started have closed their output
+        if (errno == EINTR)
+            continue;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (errno != EAGAIN || left.count() <= 0)
+            return std::nullopt; // the child is stopped with the object
+        pollfd readable{child.output(), POLLIN, 0};
+        ::poll(&readable, 1, static_cast<int>(left.count()));
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (!child.waitForExit(std::max(left, std::chrono::milliseconds(0))))
+        return std::nullopt;
+    const std::optional<int> status = child.exitStatus();
+    if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0)
+        return std::nullopt;
+    return output;
+}
+
+std::string findProgram(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path ? path : "/usr/bin:/bin");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        const std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
 }
 
 uid_t ordinaryUser()

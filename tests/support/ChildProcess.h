@@ -20,6 +20,9 @@ struct ChildOptions {
     std::string log;                      // standard output and error; /dev/null when empty
     std::optional<uid_t> user;            // runs as this user (and its group) when set
     int inheritedFd = -1;                 // a descriptor the child keeps (for -displayfd etc.)
+    // Standard output into a pipe that the test reads (ChildProcess::output()); standard error
+    // then goes to the log, or stays the test's own when there is none.
+    bool pipeOutput = false;
 };
 
 class ChildProcess {
@@ -33,6 +36,10 @@ public:
     std::string start(const ChildOptions& options);
 
     pid_t pid() const { return m_pid; }
+    // The reading end of the child's standard output when it goes into a pipe, non-blocking;
+    // -1 otherwise. Open until the next start or the object's end, so that what the child wrote
+    // before it ended can still be read.
+    int output() const { return m_output; }
     // Whether it still runs; an ended child is reaped, so its number is never signalled again.
     bool running();
     // Waits until it ends by itself; false when it still runs at the timeout.
@@ -44,9 +51,19 @@ public:
     void stop();
 
 private:
+    void closeOutput();
+
     pid_t m_pid = -1;
     std::optional<int> m_status;
+    int m_output = -1;
 };
+
+// Runs the program to its end and gives what it wrote to standard output, or nothing when it
+// could not start, failed, or ran longer than the timeout (it is stopped then).
+std::optional<std::string> runForOutput(const std::vector<std::string>& args,
+                                        std::chrono::milliseconds timeout);
+// The full path of a program found on PATH, or an empty string.
+std::string findProgram(const std::string& name);
 
 // Makes the test process the parent of every orphan among its descendants (the programs that
 // its children start and leave behind), so that endOrphans() can find and end them.

@@ -36,7 +36,10 @@ ForeignBusClient::~ForeignBusClient()
 
 std::string ForeignBusClient::start()
 {
-    m_connection = QDBusConnection::connectToBus(QDBusConnection::SessionBus, ConnectionName);
+    // By the bus's address as it is now: libdbus keeps the session bus's address of the first
+    // connection for the whole process, which would be the bus of an earlier test.
+    m_connection = QDBusConnection::connectToBus(
+        QString::fromLocal8Bit(qgetenv("DBUS_SESSION_BUS_ADDRESS")), ConnectionName);
     if (!m_connection.isConnected())
         return "cannot reach the session bus: " + m_connection.lastError().message().toStdString();
     if (!QDBusConnection::sessionBus().connect(QString(), MarkPath, MarkInterface, MarkSignal, this,

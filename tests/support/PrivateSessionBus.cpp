@@ -1,8 +1,14 @@
-// The test's session bus: a dbus-daemon listening on a socket in a folder of its own.
+// The test process's session bus: a dbus-daemon listening on a socket in a folder of its own,
+// stopped when the process ends.
 #include "support/PrivateSessionBus.h"
 
+#include "support/ChildProcess.h"
 #include "support/RunUntil.h"
+#include "support/TestFiles.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QtGlobal>
 
 #include <filesystem>
@@ -29,29 +35,56 @@ std::string busConfiguration(const std::filesystem::path& socket)
            "</busconfig>\n";
 }
 
-} // namespace
+// The one bus of the process; the daemon goes before its folder.
+struct ProcessBus {
+    TemporaryFolder folder{"quelton-bus"};
+    ChildProcess daemon;
+    std::string address;
+};
 
-PrivateSessionBus::PrivateSessionBus() : m_folder("quelton-bus") {}
+ProcessBus& processBus()
+{
+    static ProcessBus bus;
+    return bus;
+}
+
+std::string startDaemon(ProcessBus& bus)
+{
+    const std::filesystem::path socket = bus.folder.path() / "bus";
+    const std::filesystem::path configuration = bus.folder.path() / "bus.conf";
+    std::filesystem::remove(socket);
+    std::ofstream(configuration) << busConfiguration(socket);
+    ChildOptions daemon;
+    daemon.args = {QUELTON_DBUS_DAEMON, "--nofork", "--config-file=" + configuration.string()};
+    daemon.log = (bus.folder.path() / "bus.log").string();
+    if (std::string error = bus.daemon.start(daemon); !error.empty())
+        return "the session bus did not start: " + error;
+    if (!runUntil([&] { return std::filesystem::exists(socket) || !bus.daemon.running(); }, 10000)
+        || !std::filesystem::exists(socket))
+        return "the session bus does not listen: " + readBytes(daemon.log);
+    bus.address = "unix:path=" + socket.string();
+    return {};
+}
+
+} // namespace
 
 PrivateSessionBus::~PrivateSessionBus()
 {
-    m_daemon.stop();
+    // The bus handles one connection's messages in order: once it has answered this call,
+    // everything sent before it has gone where it was going.
+    QDBusConnection process = QDBusConnection::sessionBus();
+    if (!m_address.empty() && process.isConnected() && process.interface())
+        process.interface()->call(QStringLiteral("GetId"));
 }
 
 std::string PrivateSessionBus::start()
 {
-    const std::filesystem::path socket = m_folder.path() / "bus";
-    const std::filesystem::path configuration = m_folder.path() / "bus.conf";
-    std::ofstream(configuration) << busConfiguration(socket);
-    ChildOptions daemon;
-    daemon.args = {QUELTON_DBUS_DAEMON, "--nofork", "--config-file=" + configuration.string()};
-    daemon.log = (m_folder.path() / "bus.log").string();
-    if (std::string error = m_daemon.start(daemon); !error.empty())
-        return "the session bus did not start: " + error;
-    if (!runUntil([&] { return std::filesystem::exists(socket) || !m_daemon.running(); }, 10000)
-        || !std::filesystem::exists(socket))
-        return "the session bus does not listen: " + readBytes(daemon.log);
-    m_address = "unix:path=" + socket.string();
+    ProcessBus& bus = processBus();
+    if (!bus.daemon.running()) {
+        if (std::string error = startDaemon(bus); !error.empty())
+            return error;
+    }
+    m_address = bus.address;
     qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray::fromStdString(m_address));
     return {};
 }

@@ -2,14 +2,18 @@
 // samples were played, and the earliest bound places the whole recording on the steady clock.
 #include "support/PulseRecording.h"
 
+#include "support/ChildProcess.h"
 #include "support/RunUntil.h"
 #include "support/ZeroCrossings.h"
 
-#include <QProcess>
-#include <QStringList>
+#include <QSocketNotifier>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -29,32 +33,37 @@ std::string PulseRecording::unavailableReason()
 {
     for (const char* name : {"QUELTON_PULSE_DIR", "QUELTON_PULSE_SINK", "QUELTON_PULSE_PIDFILE", "QUELTON_PULSE_START", "PULSE_SERVER"})
         if (!environment(name))
-            return std::string("no private sound server for this run (./test.sh starts one): ") + name + " is not set";
-    QProcess info;
-    info.start(QStringLiteral("pactl"), {QStringLiteral("info")});
-    if (!info.waitForFinished(5000) || info.exitStatus() != QProcess::NormalExit || info.exitCode() != 0)
-        return "the run's sound server does not answer at " + std::string(environment("PULSE_SERVER"));
+            return std::string("no private sound server (ctest, or scripts/lib/pulse.sh run, starts one): ") + name + " is not set";
+    const std::string pactl = findProgram("pactl");
+    if (pactl.empty())
+        return "pactl is not installed";
+    if (findProgram("parec").empty())
+        return "parec is not installed";
+    if (!runForOutput({pactl, "info"}, std::chrono::seconds(5)))
+        return "the private sound server does not answer at " + std::string(environment("PULSE_SERVER"));
     return {};
 }
 
-PulseRecording::PulseRecording(int latencyMs, const std::string& sink) : m_parec(new QProcess(this))
+PulseRecording::PulseRecording(int latencyMs, const std::string& sink) : m_parec(std::make_unique<ChildProcess>())
 {
-    const QString monitor = QString::fromLocal8Bit(sink.empty() ? environment("QUELTON_PULSE_SINK") : sink.c_str())
-        + QStringLiteral(".monitor");
-    connect(m_parec, &QProcess::readyReadStandardOutput, this, &PulseRecording::takeOutput);
-    m_parec->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_parec->start(QStringLiteral("parec"),
-                   {QStringLiteral("--device=") + monitor, QStringLiteral("--raw"),
-                    QStringLiteral("--format=s16le"), QStringLiteral("--rate=%1").arg(kSampleRate),
-                    QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=%1").arg(latencyMs)});
+    const std::string monitor = (sink.empty() ? std::string(environment("QUELTON_PULSE_SINK")) : sink) + ".monitor";
+    ChildOptions parec;
+    parec.args = {findProgram("parec"), "--device=" + monitor, "--raw", "--format=s16le",
+                  "--rate=" + std::to_string(kSampleRate), "--channels=1",
+                  "--latency-msec=" + std::to_string(latencyMs)};
+    parec.pipeOutput = true;
+    if (const std::string error = m_parec->start(parec); !error.empty()) {
+        std::fprintf(stderr, "PulseRecording: parec did not start: %s\n", error.c_str());
+        return;
+    }
+    m_output = std::make_unique<QSocketNotifier>(m_parec->output(), QSocketNotifier::Read);
+    connect(m_output.get(), &QSocketNotifier::activated, this, &PulseRecording::takeOutput);
 }
 
 PulseRecording::~PulseRecording()
 {
-    if (m_parec->state() != QProcess::NotRunning) {
-        m_parec->kill();
-        m_parec->waitForFinished(5000);
-    }
+    m_output.reset();
+    m_parec->stop();
 }
 
 bool PulseRecording::waitUntilStreaming(int timeoutMs)
@@ -69,7 +78,7 @@ bool PulseRecording::waitUntilRecorded(SteadyTime until, int timeoutMs)
 
 bool PulseRecording::isRecording() const
 {
-    return m_parec->state() == QProcess::Running;
+    return m_parec->running();
 }
 
 double PulseRecording::recordedMs() const
@@ -80,7 +89,19 @@ double PulseRecording::recordedMs() const
 void PulseRecording::takeOutput()
 {
     const SteadyTime arrived = std::chrono::steady_clock::now();
-    m_pending += m_parec->readAllStandardOutput();
+    char buffer[16384];
+    for (;;) {
+        const ssize_t got = ::read(m_parec->output(), buffer, sizeof buffer);
+        if (got > 0) {
+            m_pending.append(buffer, static_cast<qsizetype>(got));
+            continue;
+        }
+        // At the end of the output (parec has ended) there is nothing more to wait for.
+        if (got == 0 || (errno != EAGAIN && errno != EINTR))
+            m_output->setEnabled(false);
+        if (got == 0 || errno != EINTR)
+            break;
+    }
     const auto whole = static_cast<std::size_t>(m_pending.size()) / sizeof(std::int16_t);
     if (whole == 0)
         return;

@@ -1,4 +1,4 @@
-// Records what the run's private sound server plays into its null sink (parec on the sink's
+// Records what the test's private sound server plays into its null sink (parec on the sink's
 // monitor) and finds the stretches of sound in it, placed on the steady clock.
 #pragma once
 
@@ -6,12 +6,15 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-class QProcess;
+class QSocketNotifier;
 
 namespace quelton::testing {
+
+class ChildProcess;
 
 using SteadyTime = std::chrono::steady_clock::time_point;
 
@@ -27,11 +30,12 @@ class PulseRecording : public QObject {
 public:
     static constexpr int kSampleRate = 44100;
 
-    // Why the run's private sound server cannot be used here, or empty when it can: test.sh
-    // starts it and says where it lives, and nothing else is ever recorded.
+    // Why the test's private sound server cannot be used here, or empty when it can:
+    // scripts/lib/pulse.sh starts it (for each test process, or once for a run of test.sh) and
+    // says where it lives, and nothing else is ever recorded.
     static std::string unavailableReason();
 
-    // Starts recording the monitor of the run's null sink (or of the named sink), mono 16-bit,
+    // Starts recording the monitor of the server's null sink (or of the named sink), mono 16-bit,
     // asking the server for this latency. A small one makes the whole server run at low
     // latency; a large one lets it run at the latency of an ordinary desktop where nothing asks
     // for less.
@@ -66,7 +70,10 @@ public:
 private:
     void takeOutput();
 
-    QProcess* m_parec;
+    // parec is forked and executed directly, not through QProcess, so that a thread sanitizer
+    // sees every lock the test's threads take around the start.
+    std::unique_ptr<ChildProcess> m_parec;
+    std::unique_ptr<QSocketNotifier> m_output;
     std::vector<std::int16_t> m_samples;
     QByteArray m_pending;
     bool m_haveOrigin = false;

@@ -1,4 +1,4 @@
-// The media player through the real audio output into the run's private null sink, recorded from
+// The media player through the real audio output into the test's private null sink, recorded from
 // the sink's monitor: a sound looped by re-playing on each notice, as a ringing does, with the
 // server at low and at large latency; files that lie about their length or hold float samples;
 // a sound server that goes away and comes back, or stops answering, during such a loop.
@@ -7,6 +7,7 @@
 #include "platform/audio/MediaPlayer.h"
 #include "platform/audio/PulseAudioOutput.h"
 #include "platform/base/ErrorBoundary.h"
+#include "support/ChildProcess.h"
 #include "support/PulseRecording.h"
 #include "support/RunUntil.h"
 #include "support/ScriptedDialogs.h"
@@ -16,15 +17,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QSocketNotifier>
-#include <QStringList>
 #include <QTimer>
 
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -73,21 +74,21 @@ std::string describe(const std::vector<double>& gaps)
     return text.empty() ? "none measurable (< 0.2 ms)" : text;
 }
 
-// Runs pactl with these arguments; its output, or nothing when it fails.
-std::optional<std::string> pactl(const QStringList& arguments)
+// Runs pactl with these arguments; its output without the line's end, or nothing when it fails.
+std::optional<std::string> pactl(std::vector<std::string> arguments)
 {
-    QProcess process;
-    process.start(QStringLiteral("pactl"), arguments);
-    if (!process.waitForFinished(5000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return std::nullopt;
-    return process.readAllStandardOutput().trimmed().toStdString();
+    arguments.insert(arguments.begin(), testing::findProgram("pactl"));
+    std::optional<std::string> output = testing::runForOutput(arguments, 5s);
+    while (output && !output->empty() && std::isspace(static_cast<unsigned char>(output->back())))
+        output->pop_back();
+    return output;
 }
 
 // What the server says of the default sink's latency now, for the figures.
 std::string sinkLatency()
 {
-    const std::string sink = pactl({QStringLiteral("get-default-sink")}).value_or("");
-    const std::string sinks = pactl({QStringLiteral("list"), QStringLiteral("sinks")}).value_or("");
+    const std::string sink = pactl({"get-default-sink"}).value_or("");
+    const std::string sinks = pactl({"list", "sinks"}).value_or("");
     bool isDefault = false;
     std::istringstream lines(sinks);
     for (std::string line; std::getline(lines, line);) {
@@ -100,8 +101,8 @@ std::string sinkLatency()
     return "unknown";
 }
 
-// A second null sink on the run's server, made the default for its lifetime, that keeps what a
-// desktop's sink allows: rewinds, and a latency of up to two seconds (the run's own sink is held
+// A second null sink on the test's server, made the default for its lifetime, that keeps what a
+// desktop's sink allows: rewinds, and a latency of up to two seconds (the server's own sink is held
 // to 50 ms).
 class DesktopSink {
 public:
@@ -109,18 +110,17 @@ public:
 
     DesktopSink()
     {
-        m_module = pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
-                          QStringLiteral("sink_name=%1").arg(QString::fromLatin1(kName)),
-                          QStringLiteral("rate=44100"), QStringLiteral("channels=2")})
+        m_module = pactl({"load-module", "module-null-sink", std::string("sink_name=") + kName,
+                          "rate=44100", "channels=2"})
                        .value_or("");
         if (!m_module.empty())
-            m_default = pactl({QStringLiteral("set-default-sink"), QString::fromLatin1(kName)}).has_value();
+            m_default = pactl({"set-default-sink", kName}).has_value();
     }
     ~DesktopSink()
     {
-        pactl({QStringLiteral("set-default-sink"), QString::fromLocal8Bit(std::getenv("QUELTON_PULSE_SINK"))});
+        pactl({"set-default-sink", std::getenv("QUELTON_PULSE_SINK")});
         if (!m_module.empty())
-            pactl({QStringLiteral("unload-module"), QString::fromStdString(m_module)});
+            pactl({"unload-module", m_module});
     }
     DesktopSink(const DesktopSink&) = delete;
     DesktopSink& operator=(const DesktopSink&) = delete;
@@ -356,7 +356,7 @@ TEST_F(RealSound, MemoryWhileRingingDoesNotGrowWithTheFilesLength)
 
 
 
-// The pid in the run's pid file of the sound server.
+// The pid in the pid file of the test's sound server.
 pid_t soundServerPid()
 {
     std::ifstream file(std::getenv("QUELTON_PULSE_PIDFILE"));
@@ -380,14 +380,18 @@ bool stopProcess(pid_t pid, int timeoutMs)
     return ok;
 }
 
-// Runs the run's start command for the sound server and the event loop until it has finished.
+// Runs the start command of the test's sound server, and the event loop until it has finished.
 bool startSoundServer(int timeoutMs)
 {
-    QProcess start;
-    start.setProcessChannelMode(QProcess::ForwardedChannels);
-    start.startCommand(QString::fromLocal8Bit(std::getenv("QUELTON_PULSE_START")));
-    const bool finished = runUntil([&start] { return start.state() == QProcess::NotRunning; }, timeoutMs);
-    return finished && start.exitStatus() == QProcess::NormalExit && start.exitCode() == 0;
+    testing::ChildProcess start;
+    testing::ChildOptions command;
+    command.args = {"/bin/sh", "-c", std::getenv("QUELTON_PULSE_START")};
+    command.pipeOutput = true; // what it says on standard error shows with the test's
+    if (!start.start(command).empty())
+        return false;
+    const bool finished = runUntil([&start] { return !start.running(); }, timeoutMs);
+    const std::optional<int> status = start.exitStatus();
+    return finished && status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
 }
 
 TEST_F(RealSound, TheFirstOpenAfterTheSoundServerCameBackIsHeard)

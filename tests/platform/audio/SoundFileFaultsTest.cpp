@@ -1,5 +1,5 @@
 // A sound file that reads slowly, fails, or is cut short while it rings, played through the real
-// audio output into the run's null sink: the event loop never stalls, "Kill Alarm" and Exit keep
+// audio output into the test's null sink: the event loop never stalls, "Kill Alarm" and Exit keep
 // their time, and a failure is told once while the sound goes on with what was read.
 #include "platform/application/Application.h"
 #include "platform/audio/AudioOutput.h"
