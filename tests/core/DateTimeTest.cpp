@@ -4,14 +4,23 @@
 #include "support/FakeClock.h"
 #include "support/TestFiles.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace quelton {
 namespace {
@@ -258,6 +267,82 @@ TEST(SystemClock, FollowsAZoneFileReplacedWhileItRuns)
         const TDateTime reading = clock.now();
         EXPECT_GE(reading, localDays(before, 9) - tolerance) << "the zone stayed UTC";
         EXPECT_LE(reading, localDays(unixMsecsNow(), 9) + tolerance);
+    }
+}
+
+// Reads the clock on a thread of its own, so that a clock held by its zone file fails the test
+// rather than hanging it: nothing within five seconds, and a reader waiting on a FIFO at `zone`
+// is let go by opening the FIFO for writing.
+std::optional<TDateTime> readClockWithin5s(const SystemClock& clock, const std::filesystem::path& zone)
+{
+    std::packaged_task<TDateTime()> task([&clock] { return clock.now(); });
+    std::future<TDateTime> reading = task.get_future();
+    std::thread reader(std::move(task));
+    const bool answered = reading.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    if (!answered) {
+        const int writer = ::open(zone.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    reader.join();
+    if (!answered)
+        return std::nullopt;
+    return reading.get();
+}
+
+// A zone file that becomes something other than a regular file, whatever links lead to it (a
+// FIFO, which would hold a reader for ever; a folder; a device), is not read: the clock goes on
+// in the zone it had, says so once on stderr, and reads a real zone file put back.
+TEST(SystemClock, KeepsItsZoneWhileTheZoneFileIsNoRegularFile)
+{
+    namespace fs = std::filesystem;
+    const fs::path zones = "/usr/share/zoneinfo";
+    if (!fs::exists(zones / "UTC") || !fs::exists(zones / "Asia/Tokyo"))
+        GTEST_SKIP() << "no zone files in " << zones;
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+    } strangers[] = {
+        {"a FIFO", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+        {"a folder", [](const fs::path& at) { fs::create_directory(at); }},
+        {"a link to a device", [](const fs::path& at) { fs::create_symlink("/dev/null", at); }},
+    };
+    const SystemClock clock;
+    const double tolerance = 0.5 / MSecsPerDay;
+    for (const auto& stranger : strangers) {
+        SCOPED_TRACE(stranger.name);
+        const testing::TemporaryFolder folder("quelton-zone");
+        const fs::path zone = folder / "localtime";
+        fs::copy_file(zones / "Asia/Tokyo", zone);
+        ScopedTimeZone tz(zone.c_str());
+        long long before = unixMsecsNow();
+        EXPECT_GE(clock.now(), localDays(before, 9) - tolerance);
+
+        fs::remove(zone);
+        stranger.make(zone);
+        ::testing::internal::CaptureStderr();
+        before = unixMsecsNow();
+        const std::optional<TDateTime> first = readClockWithin5s(clock, zone);
+        const std::optional<TDateTime> second = readClockWithin5s(clock, zone);
+        const long long after = unixMsecsNow();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        if (!first || !second) {
+            ADD_FAILURE() << "the clock waits on the zone file";
+            continue;
+        }
+        EXPECT_GE(*first, localDays(before, 9) - tolerance) << "the zone did not stay Tokyo's";
+        EXPECT_LE(*second, localDays(after, 9) + tolerance) << "the zone did not stay Tokyo's";
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_THAT(said, ::testing::StartsWith("quelton: the time zone file " + zone.string()
+                                                + " is not a regular file"));
+
+        fs::remove(zone);
+        fs::copy_file(zones / "UTC", zone);
+        before = unixMsecsNow();
+        const std::optional<TDateTime> back = readClockWithin5s(clock, zone);
+        ASSERT_TRUE(back);
+        EXPECT_GE(*back, localDays(before, 0) - tolerance) << "the zone put back was not read";
+        EXPECT_LE(*back, localDays(unixMsecsNow(), 0) + tolerance) << "the zone put back was not read";
     }
 }
 
