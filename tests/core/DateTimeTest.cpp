@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -344,6 +345,47 @@ TEST(SystemClock, KeepsItsZoneWhileTheZoneFileIsNoRegularFile)
         EXPECT_GE(*back, localDays(before, 0) - tolerance) << "the zone put back was not read";
         EXPECT_LE(*back, localDays(unixMsecsNow(), 0) + tolerance) << "the zone put back was not read";
     }
+}
+
+// The zone file swapped back and forth between a real zone file and a FIFO as fast as it goes,
+// while the clock reads: whenever the clock looks and the C library then reads, the file may have
+// changed in between, and no reading may wait on the FIFO for it.
+TEST(SystemClock, NeverWaitsOnAZoneFileSwappedWithAFifoWhileItReads)
+{
+    namespace fs = std::filesystem;
+    const fs::path zones = "/usr/share/zoneinfo";
+    if (!fs::exists(zones / "Asia/Tokyo"))
+        GTEST_SKIP() << "no zone files in " << zones;
+    const testing::TemporaryFolder folder("quelton-zone");
+    const fs::path zone = folder / "localtime";
+    const fs::path regular = folder / "tokyo";
+    const fs::path fifo = folder / "fifo";
+    fs::copy_file(zones / "Asia/Tokyo", regular);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::copy_file(regular, zone);
+    ScopedTimeZone tz(zone.c_str());
+    const SystemClock clock;
+
+    std::atomic<bool> reading{true};
+    // Each of the two stays where it is under its own name too (a second link), so that a reader
+    // held on the FIFO can be let go through `fifo`.
+    std::thread swapper([&] {
+        const fs::path next = folder / "next";
+        for (bool toFifo = true; reading; toFifo = !toFifo) {
+            if (::link((toFifo ? fifo : regular).c_str(), next.c_str()) == 0)
+                ::rename(next.c_str(), zone.c_str());
+        }
+    });
+    ::testing::internal::CaptureStderr();
+    int answered = 0;
+    for (; answered < 2000; ++answered) {
+        if (!readClockWithin5s(clock, fifo))
+            break;
+    }
+    reading = false;
+    swapper.join();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(answered, 2000) << "the clock waited on the FIFO at reading " << answered;
 }
 
 } // namespace
