@@ -234,14 +234,22 @@ TEST(SystemClock, ReadsLocalWallTimeToTheMillisecond)
     }
 }
 
+namespace fs = std::filesystem;
+
+const fs::path Zones = "/usr/share/zoneinfo";
+
+// Whether the zone files the tests below use, UTC's and Tokyo's, are installed.
+bool ZoneFilesInstalled()
+{
+    return fs::exists(Zones / "UTC") && fs::exists(Zones / "Asia/Tokyo");
+}
+
 // A running clock follows its zone when the zone file changes under an unchanged TZ: replaced by
 // a new file (as tools that set the zone do) or rewritten in place within the same second.
 TEST(SystemClock, FollowsAZoneFileReplacedWhileItRuns)
 {
-    namespace fs = std::filesystem;
-    const fs::path zones = "/usr/share/zoneinfo";
-    if (!fs::exists(zones / "UTC") || !fs::exists(zones / "Asia/Tokyo"))
-        GTEST_SKIP() << "no zone files in " << zones;
+    if (!ZoneFilesInstalled())
+        GTEST_SKIP() << "no zone files in " << Zones;
     const struct {
         const char* name;
         bool inPlace;
@@ -251,7 +259,7 @@ TEST(SystemClock, FollowsAZoneFileReplacedWhileItRuns)
         SCOPED_TRACE(change.name);
         const testing::TemporaryFolder folder("quelton-zone");
         const fs::path zone = folder / "localtime";
-        fs::copy_file(zones / "UTC", zone);
+        fs::copy_file(Zones / "UTC", zone);
         ScopedTimeZone tz(zone.c_str());
         const double tolerance = 0.5 / MSecsPerDay;
         long long before = unixMsecsNow();
@@ -259,9 +267,9 @@ TEST(SystemClock, FollowsAZoneFileReplacedWhileItRuns)
         EXPECT_LE(clock.now(), localDays(unixMsecsNow(), 0) + tolerance);
 
         if (change.inPlace) {
-            testing::writeBytes(zone, testing::readBytes(zones / "Asia/Tokyo"));
+            testing::writeBytes(zone, testing::readBytes(Zones / "Asia/Tokyo"));
         } else {
-            fs::copy_file(zones / "Asia/Tokyo", folder / "new");
+            fs::copy_file(Zones / "Asia/Tokyo", folder / "new");
             fs::rename(folder / "new", zone);
         }
         before = unixMsecsNow();
@@ -274,7 +282,7 @@ TEST(SystemClock, FollowsAZoneFileReplacedWhileItRuns)
 // Reads the clock on a thread of its own, so that a clock held by its zone file fails the test
 // rather than hanging it: nothing within five seconds, and a reader waiting on a FIFO at `zone`
 // is let go by opening the FIFO for writing.
-std::optional<TDateTime> readClockWithin5s(const SystemClock& clock, const std::filesystem::path& zone)
+std::optional<TDateTime> readClockWithin5s(const SystemClock& clock, const fs::path& zone)
 {
     std::packaged_task<TDateTime()> task([&clock] { return clock.now(); });
     std::future<TDateTime> reading = task.get_future();
@@ -296,10 +304,8 @@ std::optional<TDateTime> readClockWithin5s(const SystemClock& clock, const std::
 // in the zone it had, says so once on stderr, and reads a real zone file put back.
 TEST(SystemClock, KeepsItsZoneWhileTheZoneFileIsNoRegularFile)
 {
-    namespace fs = std::filesystem;
-    const fs::path zones = "/usr/share/zoneinfo";
-    if (!fs::exists(zones / "UTC") || !fs::exists(zones / "Asia/Tokyo"))
-        GTEST_SKIP() << "no zone files in " << zones;
+    if (!ZoneFilesInstalled())
+        GTEST_SKIP() << "no zone files in " << Zones;
     const struct {
         const char* name;
         std::function<void(const fs::path&)> make;
@@ -314,7 +320,7 @@ TEST(SystemClock, KeepsItsZoneWhileTheZoneFileIsNoRegularFile)
         SCOPED_TRACE(stranger.name);
         const testing::TemporaryFolder folder("quelton-zone");
         const fs::path zone = folder / "localtime";
-        fs::copy_file(zones / "Asia/Tokyo", zone);
+        fs::copy_file(Zones / "Asia/Tokyo", zone);
         ScopedTimeZone tz(zone.c_str());
         long long before = unixMsecsNow();
         EXPECT_GE(clock.now(), localDays(before, 9) - tolerance);
@@ -338,7 +344,7 @@ TEST(SystemClock, KeepsItsZoneWhileTheZoneFileIsNoRegularFile)
                                                 + " is not a regular file"));
 
         fs::remove(zone);
-        fs::copy_file(zones / "UTC", zone);
+        fs::copy_file(Zones / "UTC", zone);
         before = unixMsecsNow();
         const std::optional<TDateTime> back = readClockWithin5s(clock, zone);
         ASSERT_TRUE(back);
@@ -352,15 +358,13 @@ TEST(SystemClock, KeepsItsZoneWhileTheZoneFileIsNoRegularFile)
 // changed in between, and no reading may wait on the FIFO for it.
 TEST(SystemClock, NeverWaitsOnAZoneFileSwappedWithAFifoWhileItReads)
 {
-    namespace fs = std::filesystem;
-    const fs::path zones = "/usr/share/zoneinfo";
-    if (!fs::exists(zones / "Asia/Tokyo"))
-        GTEST_SKIP() << "no zone files in " << zones;
+    if (!ZoneFilesInstalled())
+        GTEST_SKIP() << "no zone files in " << Zones;
     const testing::TemporaryFolder folder("quelton-zone");
     const fs::path zone = folder / "localtime";
     const fs::path regular = folder / "tokyo";
     const fs::path fifo = folder / "fifo";
-    fs::copy_file(zones / "Asia/Tokyo", regular);
+    fs::copy_file(Zones / "Asia/Tokyo", regular);
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     fs::copy_file(regular, zone);
     ScopedTimeZone tz(zone.c_str());
