@@ -182,6 +182,14 @@ private:
             refuse(file, "is not a regular file");
             return;
         }
+        // Without /proc (a bare chroot) the descriptor has no name: the file's own name is then
+        // the one way to the zone, checked as it is.
+        struct stat named {};
+        if (::stat(descriptorPath(opened).c_str(), &named) != 0 || named.st_ino != st.st_ino
+            || named.st_dev != st.st_dev) {
+            give(file);
+            return;
+        }
         give(descriptorPath(opened));
         m_zoneFiles.push_back(std::move(opened));
     }
