@@ -25,7 +25,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
-#include <vector>
 
 namespace quelton {
 
@@ -182,16 +181,22 @@ private:
             refuse(file, "is not a regular file");
             return;
         }
+        // The zone file in use keeps one descriptor number for the life of the program.
+        if (!m_zoneFile.valid())
+            m_zoneFile = std::move(opened);
+        else if (::dup3(opened.get(), m_zoneFile.get(), O_CLOEXEC) < 0) {
+            refuse(file, std::string("cannot be read: ") + std::strerror(errno));
+            return;
+        }
         // Without /proc (a bare chroot) the descriptor has no name: the file's own name is then
         // the one way to the zone, checked as it is.
+        const std::string path = descriptorPath(m_zoneFile);
         struct stat named {};
-        if (::stat(descriptorPath(opened).c_str(), &named) != 0 || named.st_ino != st.st_ino
-            || named.st_dev != st.st_dev) {
+        if (::stat(path.c_str(), &named) != 0 || named.st_ino != st.st_ino || named.st_dev != st.st_dev) {
             give(file);
             return;
         }
-        give(descriptorPath(opened));
-        m_zoneFiles.push_back(std::move(opened));
+        give(path);
     }
 
     // No zone file: a rule such as "JST-9" is the C library's to read, and a missing zone file
@@ -235,10 +240,10 @@ private:
     // The TZ the program asked for, and the zone put in TZ in its place.
     std::optional<std::string> m_asked;
     std::optional<std::string> m_inUse;
-    // Every zone file used, which TZ named by its descriptor. None is closed, so that a TZ given
-    // out once and set again later (code that keeps TZ and puts it back) still names the same
-    // file rather than whatever took its number; the zone changes a handful of times a run.
-    std::vector<Descriptor> m_zoneFiles;
+    // The zone file in use, which TZ names by its descriptor. A new zone file takes the same
+    // number (dup3), so that TZ's text stays the same for the whole run: code that keeps TZ and
+    // puts it back later still names the zone file in use, not whatever took a number since.
+    Descriptor m_zoneFile;
 };
 
 } // namespace

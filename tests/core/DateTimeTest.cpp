@@ -355,7 +355,8 @@ TEST(SystemClock, KeepsItsZoneWhileTheZoneFileIsNoRegularFile)
 
 // The zone file swapped back and forth between a real zone file and a FIFO as fast as it goes,
 // while the clock reads: whenever the clock looks and the C library then reads, the file may have
-// changed in between, and no reading may wait on the FIFO for it.
+// changed in between, and no reading may wait on the FIFO for it. The zone files read hold one
+// descriptor between them, however many there were.
 TEST(SystemClock, NeverWaitsOnAZoneFileSwappedWithAFifoWhileItReads)
 {
     if (!ZoneFilesInstalled())
@@ -370,6 +371,12 @@ TEST(SystemClock, NeverWaitsOnAZoneFileSwappedWithAFifoWhileItReads)
     ScopedTimeZone tz(zone.c_str());
     const SystemClock clock;
 
+    const auto openDescriptors = [] {
+        const fs::directory_iterator fds("/proc/self/fd");
+        return std::distance(begin(fds), end(fds));
+    };
+    clock.now();
+    const auto descriptorsBefore = openDescriptors();
     std::atomic<bool> reading{true};
     // Each of the two stays where it is under its own name too (a second link), so that a reader
     // held on the FIFO can be let go through `fifo`.
@@ -390,6 +397,7 @@ TEST(SystemClock, NeverWaitsOnAZoneFileSwappedWithAFifoWhileItReads)
     swapper.join();
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(answered, 2000) << "the clock waited on the FIFO at reading " << answered;
+    EXPECT_EQ(openDescriptors(), descriptorsBefore) << "each zone file read holds a descriptor of its own";
 }
 
 } // namespace
