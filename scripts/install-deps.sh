@@ -16,9 +16,10 @@ packages=(
 )
 # The suites: GoogleTest and gmock, a private sound server and recorder, a private X server with
 # a window manager, the accessibility bus, a fake wall clock, zone files to change a clock's time
-# zone under it, renamed fonts, the desktop-entry checker, and a headless Wayland compositor with
-# its X server and Qt's Wayland plugin for the Wayland sessions. They stay off a user's machine
-# that only runs the clock: a second sound server there would fight the desktop's.
+# zone under it, renamed fonts, the desktop-entry checker, a headless Wayland compositor with its
+# X server and Qt's Wayland plugin for the Wayland sessions, and clang with its sanitizer runtimes
+# for scripts/sanitize.sh. They stay off a user's machine that only runs the clock: a second
+# sound server there would fight the desktop's.
 test_packages=(
   libgtest-dev libgmock-dev
   pulseaudio pulseaudio-utils
@@ -27,6 +28,7 @@ test_packages=(
   at-spi2-core dbus-daemon libatspi2.0-dev
   desktop-file-utils
   weston xwayland qt6-wayland
+  clang libclang-rt-14-dev
 )
 case "${1:-}" in
   --tests) packages+=("${test_packages[@]}") ;;

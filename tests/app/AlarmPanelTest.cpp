@@ -205,7 +205,7 @@ TEST_F(AlarmPanel, DoneWithHourZeroDisarmsWhateverTheMinuteAndSuffix)
 {
     const std::function<void()> clearings[] = {
         [this] { PressNoAlarm(); },
-        [this] { ClickArrow(Form1->UpDown1, false); },        // "01" down to "00"
+        [] { ClickArrow(Form1->UpDown1, false); },        // "01" down to "00"
         [this] { PressNoAlarm(); Click(Form1->Label1, QPoint(2, 2)); ClickArrowTimes(Form1->UpDown2, true, 5); },
     };
     for (std::size_t i = 0; i < std::size(clearings); ++i) {

@@ -4,14 +4,24 @@
 #include "support/FakeClock.h"
 #include "support/TestFiles.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace quelton {
 namespace {
@@ -224,14 +234,22 @@ TEST(SystemClock, ReadsLocalWallTimeToTheMillisecond)
     }
 }
 
+namespace fs = std::filesystem;
+
+const fs::path Zones = "/usr/share/zoneinfo";
+
+// Whether the zone files the tests below use, UTC's and Tokyo's, are installed.
+bool ZoneFilesInstalled()
+{
+    return fs::exists(Zones / "UTC") && fs::exists(Zones / "Asia/Tokyo");
+}
+
 // A running clock follows its zone when the zone file changes under an unchanged TZ: replaced by
 // a new file (as tools that set the zone do) or rewritten in place within the same second.
 TEST(SystemClock, FollowsAZoneFileReplacedWhileItRuns)
 {
-    namespace fs = std::filesystem;
-    const fs::path zones = "/usr/share/zoneinfo";
-    if (!fs::exists(zones / "UTC") || !fs::exists(zones / "Asia/Tokyo"))
-        GTEST_SKIP() << "no zone files in " << zones;
+    if (!ZoneFilesInstalled())
+        GTEST_SKIP() << "no zone files in " << Zones;
     const struct {
         const char* name;
         bool inPlace;
@@ -241,7 +259,7 @@ TEST(SystemClock, FollowsAZoneFileReplacedWhileItRuns)
         SCOPED_TRACE(change.name);
         const testing::TemporaryFolder folder("quelton-zone");
         const fs::path zone = folder / "localtime";
-        fs::copy_file(zones / "UTC", zone);
+        fs::copy_file(Zones / "UTC", zone);
         ScopedTimeZone tz(zone.c_str());
         const double tolerance = 0.5 / MSecsPerDay;
         long long before = unixMsecsNow();
@@ -249,9 +267,9 @@ TEST(SystemClock, FollowsAZoneFileReplacedWhileItRuns)
         EXPECT_LE(clock.now(), localDays(unixMsecsNow(), 0) + tolerance);
 
         if (change.inPlace) {
-            testing::writeBytes(zone, testing::readBytes(zones / "Asia/Tokyo"));
+            testing::writeBytes(zone, testing::readBytes(Zones / "Asia/Tokyo"));
         } else {
-            fs::copy_file(zones / "Asia/Tokyo", folder / "new");
+            fs::copy_file(Zones / "Asia/Tokyo", folder / "new");
             fs::rename(folder / "new", zone);
         }
         before = unixMsecsNow();
@@ -259,6 +277,127 @@ TEST(SystemClock, FollowsAZoneFileReplacedWhileItRuns)
         EXPECT_GE(reading, localDays(before, 9) - tolerance) << "the zone stayed UTC";
         EXPECT_LE(reading, localDays(unixMsecsNow(), 9) + tolerance);
     }
+}
+
+// Reads the clock on a thread of its own, so that a clock held by its zone file fails the test
+// rather than hanging it: nothing within five seconds, and a reader waiting on a FIFO at `zone`
+// is let go by opening the FIFO for writing.
+std::optional<TDateTime> readClockWithin5s(const SystemClock& clock, const fs::path& zone)
+{
+    std::packaged_task<TDateTime()> task([&clock] { return clock.now(); });
+    std::future<TDateTime> reading = task.get_future();
+    std::thread reader(std::move(task));
+    const bool answered = reading.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    if (!answered) {
+        const int writer = ::open(zone.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    reader.join();
+    if (!answered)
+        return std::nullopt;
+    return reading.get();
+}
+
+// A zone file that becomes something other than a regular file, whatever links lead to it (a
+// FIFO, which would hold a reader for ever; a folder; a device), is not read: the clock goes on
+// in the zone it had, says so once on stderr, and reads a real zone file put back.
+TEST(SystemClock, KeepsItsZoneWhileTheZoneFileIsNoRegularFile)
+{
+    if (!ZoneFilesInstalled())
+        GTEST_SKIP() << "no zone files in " << Zones;
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+    } strangers[] = {
+        {"a FIFO", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+        {"a folder", [](const fs::path& at) { fs::create_directory(at); }},
+        {"a link to a device", [](const fs::path& at) { fs::create_symlink("/dev/null", at); }},
+    };
+    const SystemClock clock;
+    const double tolerance = 0.5 / MSecsPerDay;
+    for (const auto& stranger : strangers) {
+        SCOPED_TRACE(stranger.name);
+        const testing::TemporaryFolder folder("quelton-zone");
+        const fs::path zone = folder / "localtime";
+        fs::copy_file(Zones / "Asia/Tokyo", zone);
+        ScopedTimeZone tz(zone.c_str());
+        long long before = unixMsecsNow();
+        EXPECT_GE(clock.now(), localDays(before, 9) - tolerance);
+
+        fs::remove(zone);
+        stranger.make(zone);
+        ::testing::internal::CaptureStderr();
+        before = unixMsecsNow();
+        const std::optional<TDateTime> first = readClockWithin5s(clock, zone);
+        const std::optional<TDateTime> second = readClockWithin5s(clock, zone);
+        const long long after = unixMsecsNow();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        if (!first || !second) {
+            ADD_FAILURE() << "the clock waits on the zone file";
+            continue;
+        }
+        EXPECT_GE(*first, localDays(before, 9) - tolerance) << "the zone did not stay Tokyo's";
+        EXPECT_LE(*second, localDays(after, 9) + tolerance) << "the zone did not stay Tokyo's";
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_THAT(said, ::testing::StartsWith("quelton: the time zone file " + zone.string()
+                                                + " is not a regular file"));
+
+        fs::remove(zone);
+        fs::copy_file(Zones / "UTC", zone);
+        before = unixMsecsNow();
+        const std::optional<TDateTime> back = readClockWithin5s(clock, zone);
+        ASSERT_TRUE(back);
+        EXPECT_GE(*back, localDays(before, 0) - tolerance) << "the zone put back was not read";
+        EXPECT_LE(*back, localDays(unixMsecsNow(), 0) + tolerance) << "the zone put back was not read";
+    }
+}
+
+// The zone file swapped back and forth between a real zone file and a FIFO as fast as it goes,
+// while the clock reads: whenever the clock looks and the C library then reads, the file may have
+// changed in between, and no reading may wait on the FIFO for it. The zone files read hold one
+// descriptor between them, however many there were.
+TEST(SystemClock, NeverWaitsOnAZoneFileSwappedWithAFifoWhileItReads)
+{
+    if (!ZoneFilesInstalled())
+        GTEST_SKIP() << "no zone files in " << Zones;
+    const testing::TemporaryFolder folder("quelton-zone");
+    const fs::path zone = folder / "localtime";
+    const fs::path regular = folder / "tokyo";
+    const fs::path fifo = folder / "fifo";
+    fs::copy_file(Zones / "Asia/Tokyo", regular);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::copy_file(regular, zone);
+    ScopedTimeZone tz(zone.c_str());
+    const SystemClock clock;
+
+    const auto openDescriptors = [] {
+        const fs::directory_iterator fds("/proc/self/fd");
+        return std::distance(begin(fds), end(fds));
+    };
+    clock.now();
+    const auto descriptorsBefore = openDescriptors();
+    std::atomic<bool> reading{true};
+    // Each of the two stays where it is under its own name too (a second link), so that a reader
+    // held on the FIFO can be let go through `fifo`.
+    std::thread swapper([&] {
+        const fs::path next = folder / "next";
+        for (bool toFifo = true; reading; toFifo = !toFifo) {
+            if (::link((toFifo ? fifo : regular).c_str(), next.c_str()) == 0)
+                ::rename(next.c_str(), zone.c_str());
+        }
+    });
+    ::testing::internal::CaptureStderr();
+    int answered = 0;
+    for (; answered < 2000; ++answered) {
+        if (!readClockWithin5s(clock, fifo))
+            break;
+    }
+    reading = false;
+    swapper.join();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(answered, 2000) << "the clock waited on the FIFO at reading " << answered;
+    EXPECT_EQ(openDescriptors(), descriptorsBefore) << "each zone file read holds a descriptor of its own";
 }
 
 } // namespace

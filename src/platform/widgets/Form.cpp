@@ -66,9 +66,17 @@ TForm::TForm(QWidget* parent)
     : QMainWindow(parent),
       m_windowSystem(std::make_unique<WindowSystemSync>(*this, [this] { runResizeHandler(); }))
 {
+    // Adopted only now that every member is made: the ChildAdded this sends reaches event(),
+    // which feeds every event to m_windowSystem.
+    m_windowSystem->setParent(this);
 }
 
-TForm::~TForm() = default;
+TForm::~TForm()
+{
+    // Let go while both are whole, for the same reason: the ChildRemoved this sends reaches
+    // event(), whereas m_windowSystem's own end would send it from an object half destroyed.
+    m_windowSystem->setParent(nullptr);
+}
 
 void TForm::Construct()
 {

@@ -32,7 +32,7 @@ constexpr Qt::WindowStates AwayFromNormal = Qt::WindowMinimized | Qt::WindowMaxi
 } // namespace
 
 WindowSystemSync::WindowSystemSync(QWidget& window, std::function<void()> onResizedByWindowSystem)
-    : QObject(&window), m_window(window),
+    : m_window(window),
       m_onResizedByWindowSystem(std::move(onResizedByWindowSystem)), m_settleTimer(new QTimer(this))
 {
     m_settleTimer->setSingleShot(true);

@@ -24,7 +24,10 @@ class FrameExtentsWatch;
 class WindowSystemSync : public QObject {
     Q_OBJECT
 public:
-    // Keeps the window in step; the window owns the object and feeds it its events.
+    // Keeps the window in step; the window owns the object and feeds it its events. The window
+    // adopts it as its child (setParent) once it holds it, which is how `of` finds it: being
+    // made a child sends the window ChildAdded, which a window still building the member that
+    // will hold this object must not receive.
     // `onResizedByWindowSystem` runs once a change of size the window system made has settled
     // (a resize by the user, a maximise): the form's OnResize, which may change the size again.
     WindowSystemSync(QWidget& window, std::function<void()> onResizedByWindowSystem);

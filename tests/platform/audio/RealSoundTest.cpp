@@ -10,6 +10,7 @@
 #include "support/ChildProcess.h"
 #include "support/PulseRecording.h"
 #include "support/RunUntil.h"
+#include "support/Sanitizers.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
 #include "support/ToneWave.h"
@@ -318,6 +319,8 @@ long residentKilobytes()
 
 TEST_F(RealSound, MemoryWhileRingingDoesNotGrowWithTheFilesLength)
 {
+    if (testing::UnderAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer keeps freed memory back, which the resident memory counts";
     namespace fs = std::filesystem;
     // A second of tone; three hours of sound (a second of tone, then silence held sparsely on
     // disk); and a file whose header claims two gigabytes that it does not hold.

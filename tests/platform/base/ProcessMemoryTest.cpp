@@ -2,6 +2,7 @@
 // turn the next large blocks into heap memory, which a trim could hand back only once nothing
 // on the heap's far side holds it.
 #include "platform/base/ProcessMemory.h"
+#include "support/Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,8 @@ void* volatile Kept = nullptr;
 
 TEST(ProcessMemory, LargeBlocksComeFromTheSystemEvenAfterALargerOneWasFreed)
 {
+    if (testing::UnderAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer's allocator stands in for the C library's heap";
     configureHeap();
     // Freed, a mapped block of a megabyte would raise the C library's own threshold to its size.
     void* large = std::malloc(1024 * 1024);
