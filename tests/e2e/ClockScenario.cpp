@@ -9,6 +9,7 @@
 
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <iomanip>
 #include <iostream>
@@ -299,9 +300,17 @@ void ClockScenario::Answer(const std::string& caption, const std::string& button
     std::optional<AccessibleNode> control;
     if (!waitUntil(StepTimeout, [&] { return (control = findButton()).has_value(); }, Probe.get()))
         Fail("no message \"" + caption + "\" with a button \"" + button + "\"; " + Describe());
-    Click(*control);
-    if (!waitUntil(StepTimeout, [&] { return !findButton(); }, Probe.get()))
-        Fail("the message \"" + caption + "\" stayed after \"" + button + "\"");
+    // A message that the window manager places after the accessibility bus first shows it can
+    // take a click at its old place; the button is then clicked again where it now stands.
+    const auto deadline = std::chrono::steady_clock::now() + StepTimeout;
+    constexpr std::chrono::milliseconds ClickAgainAfter{2000};
+    while (control) {
+        Click(*control);
+        if (waitUntil(ClickAgainAfter, [&] { return !(control = findButton()); }, Probe.get()))
+            return;
+        if (std::chrono::steady_clock::now() >= deadline)
+            Fail("the message \"" + caption + "\" stayed after \"" + button + "\"");
+    }
 }
 
 std::vector<std::string> ClockScenario::ShowingCaptions()
