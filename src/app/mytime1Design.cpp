@@ -15,6 +15,7 @@
 #include "platform/desktop/DesktopNotification.h"
 #include "platform/dialogs/OpenDialog.h"
 #include "platform/style/FontConversion.h"
+#include "platform/style/ReadableText.h"
 #include "platform/widgets/Label.h"
 #include "platform/widgets/ListBox.h"
 #include "platform/widgets/UpDown.h"
@@ -64,7 +65,7 @@ QLineEdit* MakeReadOnlyEdit(QWidget* parent, const char* name, int left, int top
     auto* edit = Place(new QLineEdit(parent), name, left, top, 33, 28);
     edit->setText(QStringLiteral("0"));
     edit->setReadOnly(true);
-    applyFont(*edit, LargeFont);
+    applyDesignFont(*edit, LargeFont);
     return edit;
 }
 
@@ -110,11 +111,11 @@ void TForm1::CreateComponents()
     setCentralWidget(client);
 
     Label2 = Place(new TLabel(client), "Label2", 16, 48, 109, 20);
-    Label2->SetFont(LargeFont);
+    Label2->SetDesignFont(LargeFont);
     Label2->SetCaption("Alarm is not set");
 
     Label3 = Place(new TLabel(client), "Label3", 16, 72, 4, 20);
-    Label3->SetFont(LargeFont);
+    Label3->SetDesignFont(LargeFont);
     Label3->hide();
 
     Label4 = Place(new TLabel(client), "Label4", 16, 0, 53, 13);
@@ -145,14 +146,14 @@ void TForm1::CreateComponents()
     GroupBox1 = Place(new QGroupBox(client), "GroupBox1", 8, 16, 161, 105);
     // The font before the title, which the box measures at once: in the window's font it would
     // load a face that nothing shows.
-    applyFont(*GroupBox1, LargeFont);
+    applyDesignFont(*GroupBox1, LargeFont);
     GroupBox1->setTitle(QStringLiteral("Set Alarm"));
     // A windowed control paints its whole area, so the time and the status texts beneath it
     // do not show through while it is open.
     GroupBox1->setAutoFillBackground(true);
 
     Label1 = Place(new TLabel(GroupBox1), "Label1", 120, 32, 24, 20);
-    Label1->SetFont(LargeFont);
+    Label1->SetDesignFont(LargeFont);
     Label1->SetBackgroundColor(cl3DLight);
     Label1->SetCaption("AM");
     Label1->OnClick = [this] { Label1Click(); };
@@ -177,7 +178,7 @@ void TForm1::CreateComponents()
 
     Button3 = MakeButton(client, "Button3", 112, 0, 73, 25, "Kill Alarm");
     connect(Button3, &QPushButton::clicked, this, guarded([this](bool) { Button3Click(); }));
-    applyFont(*Button3, LargeFont);
+    applyDesignFont(*Button3, LargeFont);
     Button3->hide();
 
     ListBox1 = Place(new TListBox(client), "ListBox1", 0, 12, 177, 93);
