@@ -16,9 +16,10 @@ packages=(
 )
 # The suites: a private sound server and recorder, a private X server with a window manager, the
 # accessibility bus, a fake wall clock, zone files to change a clock's time zone under it, renamed
-# fonts, the desktop-entry checker, and a headless
-# Wayland compositor with its X server and Qt's Wayland plugin for the Wayland sessions. They stay off
-# a user's machine that only runs the clock: a second sound server there would fight the desktop's.
+# fonts, the desktop-entry checker, a headless Wayland compositor with its X server and Qt's
+# Wayland plugin for the Wayland sessions, and Qt's GTK 3 theme with GNOME's dark Adwaita for the
+# window on a dark theme. They stay off a user's machine that only runs the clock: a second sound
+# server there would fight the desktop's.
 test_packages=(
   pulseaudio pulseaudio-utils
   xvfb openbox xdotool x11-utils imagemagick python3-fonttools
@@ -26,6 +27,7 @@ test_packages=(
   at-spi2-core dbus-daemon libatspi2.0-dev
   desktop-file-utils
   weston xwayland qt6-wayland
+  qt6-gtk-platformtheme gnome-themes-extra
 )
 case "${1:-}" in
   --tests) packages+=("${test_packages[@]}") ;;

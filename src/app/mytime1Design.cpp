@@ -60,9 +60,11 @@ QPushButton* MakeButton(QWidget* parent, const char* name, int left, int top, in
     return button;
 }
 
-QLineEdit* MakeReadOnlyEdit(QWidget* parent, const char* name, int left, int top)
+// `spoken` is what a screen reader calls the field and its arrows; nothing shows it.
+QLineEdit* MakeReadOnlyEdit(QWidget* parent, const char* name, int left, int top, const char* spoken)
 {
     auto* edit = Place(new QLineEdit(parent), name, left, top, 33, 28);
+    edit->setAccessibleName(QString::fromLatin1(spoken));
     edit->setText(QStringLiteral("0"));
     edit->setReadOnly(true);
     applyDesignFont(*edit, LargeFont);
@@ -72,6 +74,7 @@ QLineEdit* MakeReadOnlyEdit(QWidget* parent, const char* name, int left, int top
 TUpDown* MakeUpDown(QWidget* parent, const char* name, int left, QLineEdit* associate, int max)
 {
     auto* upDown = Place(new TUpDown(parent), name, left, 24, 15, 28);
+    upDown->setAccessibleName(associate->accessibleName());
     upDown->SetAssociate(associate);
     upDown->SetMin(0);
     upDown->SetMax(max);
@@ -160,9 +163,9 @@ void TForm1::CreateComponents()
     // The AM/PM key is reached from the keyboard too: Space or Enter toggles it.
     Label1->SetKeyboardToggle(true);
 
-    Edit1 = MakeReadOnlyEdit(GroupBox1, "Edit1", 8, 24);
+    Edit1 = MakeReadOnlyEdit(GroupBox1, "Edit1", 8, 24, "Hour");
     connect(Edit1, &QLineEdit::textChanged, this, guarded([this] { Edit1Change(); }));
-    Edit2 = MakeReadOnlyEdit(GroupBox1, "Edit2", 64, 24);
+    Edit2 = MakeReadOnlyEdit(GroupBox1, "Edit2", 64, 24, "Minute");
     connect(Edit2, &QLineEdit::textChanged, this, guarded([this] { Edit2Change(); }));
     UpDown1 = MakeUpDown(GroupBox1, "UpDown1", 41, Edit1, 12);
     UpDown2 = MakeUpDown(GroupBox1, "UpDown2", 97, Edit2, 59);
