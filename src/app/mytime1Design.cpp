@@ -18,6 +18,7 @@
 #include "platform/style/ReadableText.h"
 #include "platform/widgets/Label.h"
 #include "platform/widgets/ListBox.h"
+#include "platform/widgets/ReadOnlyFieldAccessible.h"
 #include "platform/widgets/UpDown.h"
 
 #include <QAction>
@@ -63,10 +64,12 @@ QPushButton* MakeButton(QWidget* parent, const char* name, int left, int top, in
 // `spoken` is what a screen reader calls the field and its arrows; nothing shows it.
 QLineEdit* MakeReadOnlyEdit(QWidget* parent, const char* name, int left, int top, const char* spoken)
 {
+    // Read-only before anything asks for its accessible face, which is then a field to read.
+    registerReadOnlyFieldAccessibility();
     auto* edit = Place(new QLineEdit(parent), name, left, top, 33, 28);
+    edit->setReadOnly(true);
     edit->setAccessibleName(QString::fromLatin1(spoken));
     edit->setText(QStringLiteral("0"));
-    edit->setReadOnly(true);
     applyDesignFont(*edit, LargeFont);
     return edit;
 }
