@@ -123,6 +123,36 @@ TEST_F(ClockWindow, TheWindowManagerReceivesTheIconAtEachSizeItShows)
         << "_NET_WM_ICON holds " << seen.str();
 }
 
+// The sound chooser and the font chooser, chosen from the menu, open centred on the clock's
+// window, wherever the clock has been moved to.
+TEST_F(ClockWindow, TheChoosersOpenCentredOnTheClock)
+{
+    const QPoint offset(300, 250);
+    Drag(CaptionBar(), CaptionBar() + offset);
+    ExpectOuterBounds(QRect(LockedBounds.topLeft() + offset, LockedBounds.size()));
+    struct Case {
+        const char* item;
+        const char* caption;
+    };
+    for (const Case& c : {Case{"Alarm Sound", "Select Sound File"}, Case{"Set Font", "Font"}}) {
+        SCOPED_TRACE(c.item);
+        ChooseFromMenu("File", c.item);
+        const AccessibleWindow chooser = WaitForWindow(c.caption);
+        ASSERT_TRUE(chooser.exists());
+        // Both windows wear the same frame, so their client areas share a centre when their
+        // frames do (the bus tells where a window's client area is).
+        const QRect clock = Probe->clientRect(Window);
+        QRect shown;
+        EXPECT_TRUE(waitUntil(StepTimeout, [&] {
+            const auto windows = Screen->windows("quelton", c.caption);
+            shown = windows.empty() ? QRect() : windows.front().nodes().front().extents;
+            return (shown.center() - clock.center()).manhattanLength() <= 2;
+        })) << c.caption << " opened at " << Text(shown) << ", the clock is at " << Text(clock);
+        Key("Escape");
+        WaitUntilGone(c.caption);
+    }
+}
+
 // A desktop theme as Qt's GTK 3 platform theme takes it from the environment.
 struct DesktopTheme {
     const char* name;
