@@ -17,8 +17,9 @@ packages=(
 # The suites: GoogleTest and gmock, a private sound server and recorder, a private X server with
 # a window manager, the accessibility bus, a fake wall clock, zone files to change a clock's time
 # zone under it, renamed fonts, the desktop-entry checker, a headless Wayland compositor with its
-# X server and Qt's Wayland plugin for the Wayland sessions, and clang with its sanitizer runtimes
-# for scripts/sanitize.sh. They stay off a user's machine that only runs the clock: a second
+# X server and Qt's Wayland plugin for the Wayland sessions, Qt's GTK 3 theme with GNOME's dark
+# Adwaita for the window on a dark theme, and clang with its sanitizer runtimes for
+# scripts/sanitize.sh. They stay off a user's machine that only runs the clock: a second
 # sound server there would fight the desktop's.
 test_packages=(
   libgtest-dev libgmock-dev
@@ -28,6 +29,7 @@ test_packages=(
   at-spi2-core dbus-daemon libatspi2.0-dev
   desktop-file-utils
   weston xwayland qt6-wayland
+  qt6-gtk-platformtheme gnome-themes-extra
   clang libclang-rt-14-dev
 )
 case "${1:-}" in

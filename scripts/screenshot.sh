@@ -6,28 +6,36 @@
 # clock a few seconds before a minute, the alarm is set for that minute through the window, and
 # the capture shows it ringing, reminder and "Kill Alarm" in view. With --chosen-font the clock
 # shows a font chosen in File > Set Font (DejaVu Sans 20 pt bold, dark red), and the file's name
-# ends in -chosen-font.
-# Usage: scripts/screenshot.sh [--ringing] [--chosen-font]
+# ends in -chosen-font. With --dark it writes docs/screenshot-dark.png: the clock on Qt's GTK 3
+# theme with GNOME's dark Adwaita, its alarm panel open.
+# Usage: scripts/screenshot.sh [--ringing | --dark] [--chosen-font]
 set -euo pipefail
 
 # shellcheck source-path=SCRIPTDIR source=lib/xsession.sh
 source "$(dirname "$0")/lib/xsession.sh"
 
 ringing=0
+dark=0
 font=--first-start-font
 name=screenshot
 while (($#)); do
   case $1 in
     --ringing) ringing=1 ;;
+    --dark) dark=1 ;;
     --chosen-font) font= ;;
     *)
-      echo "usage: $0 [--ringing] [--chosen-font]" >&2
+      echo "usage: $0 [--ringing | --dark] [--chosen-font]" >&2
       exit 2
       ;;
   esac
   shift
 done
+if ((ringing && dark)); then
+  echo "usage: $0 [--ringing | --dark] [--chosen-font]" >&2
+  exit 2
+fi
 ((ringing == 0)) || name+=-ringing
+((dark == 0)) || name+=-dark
 [[ -n "$font" ]] || name+=-chosen-font
 
 xs_init screenshot
@@ -42,6 +50,9 @@ if ((ringing)); then
   pulse_start || xs_fail "the sound server did not start"
   trap 'pulse_stop; xs_cleanup' EXIT
   xs_faketime_env FAKETIME="@2026-12-18 07:29:52"
+fi
+if ((dark)); then
+  XS_APP_ENV+=(QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=Adwaita:dark)
 fi
 started=$SECONDS
 xs_start_app
@@ -88,6 +99,14 @@ if ((ringing)); then
     sleep 0.15
   done
   mv "$XS_WORK/frame$best.png" "$XS_ROOT/$target"
+elif ((dark)); then
+  # File > Set Alarm: the panel shows the hour, the minute and the AM/PM key.
+  xdotool mousemove --window "$XS_WINDOW" "${XS_FILE_MENU[@]}" click 1
+  sleep 0.3
+  xdotool key --window "$XS_WINDOW" Down Return
+  sleep 1
+  capture "$XS_WORK/shot.png"
+  mv "$XS_WORK/shot.png" "$XS_ROOT/$target"
 else
   # The clock label redraws every 450 ms; give it two ticks so the time, not its design text,
   # shows.

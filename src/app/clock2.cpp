@@ -107,6 +107,8 @@ void TForm2::CreateComponents()
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(8, 16, 169, 21);
     connect(Edit1, &QLineEdit::textChanged, this, guarded([this](const QString&) { Edit1Change(); }));
+    // The prompt labels the field: a screen reader names the field by it.
+    Label1->setBuddy(Edit1);
 
     Button1 = MakeButton(client, "Button1", 8, 57, "OK");
     connect(Button1, &QPushButton::clicked, this, guarded([this](bool) { Button1Click(); }));

@@ -207,9 +207,17 @@ void TForm1::OpenViewer(const std::string& header, const std::string& pageName)
     Help1->menuAction()->setEnabled(false);
     Button4->show();
     Label4->show();
-    Label4->SetCaption(header);
+    SetViewerHeader(header);
     ListBox1->show();
     LoadViewerPage(pageName);
+}
+
+void TForm1::SetViewerHeader(const std::string& header)
+{
+    Label4->SetCaption(header);
+    // The list is read out under the header it stands below; a topic page has none of its own
+    // and is still the help.
+    ListBox1->SetAccessibleName(header.empty() ? "Help topics" : header);
 }
 
 void TForm1::LoadViewerPage(const std::string& pageName)
@@ -234,7 +242,7 @@ void TForm1::ListBox1DblClick()
     // A topic opens its page; only the topic list's header is longer than "About".
     if (Label4->Caption().size() <= 5)
         return;
-    Label4->SetCaption("");
+    SetViewerHeader("");
     LoadViewerPage("help" + IntToStr(ListBox1->ItemIndex() + 1) + ".txt");
 }
 
@@ -243,7 +251,7 @@ void TForm1::Button4Click()
     // Back: from a topic page to the topic list, otherwise closes the viewer (rows and header
     // stay as they are, hidden).
     if (Label4->Caption().empty()) {
-        Label4->SetCaption("Help topics");
+        SetViewerHeader("Help topics");
         LoadViewerPage("help.txt");
         return;
     }

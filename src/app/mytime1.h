@@ -133,6 +133,8 @@ private:
     void CapClockFontSize();
     void OpenViewer(const std::string& header, const std::string& pageName);
     void LoadViewerPage(const std::string& pageName);
+    // The header's text, which doubles as the viewer's state, and the list's spoken name.
+    void SetViewerHeader(const std::string& header);
     void ShowAlarmStatus(bool armed);
     // The ringing reaches the user beyond the window: the taskbar's attention and the
     // desktop's notice with its own "Kill Alarm"; both go with "Kill Alarm".

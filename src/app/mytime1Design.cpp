@@ -15,8 +15,10 @@
 #include "platform/desktop/DesktopNotification.h"
 #include "platform/dialogs/OpenDialog.h"
 #include "platform/style/FontConversion.h"
+#include "platform/style/ReadableText.h"
 #include "platform/widgets/Label.h"
 #include "platform/widgets/ListBox.h"
+#include "platform/widgets/ReadOnlyFieldAccessible.h"
 #include "platform/widgets/UpDown.h"
 
 #include <QAction>
@@ -59,18 +61,23 @@ QPushButton* MakeButton(QWidget* parent, const char* name, int left, int top, in
     return button;
 }
 
-QLineEdit* MakeReadOnlyEdit(QWidget* parent, const char* name, int left, int top)
+// `spoken` is what a screen reader calls the field and its arrows; nothing shows it.
+QLineEdit* MakeReadOnlyEdit(QWidget* parent, const char* name, int left, int top, const char* spoken)
 {
+    // Read-only before anything asks for its accessible face, which is then a field to read.
+    registerReadOnlyFieldAccessibility();
     auto* edit = Place(new QLineEdit(parent), name, left, top, 33, 28);
-    edit->setText(QStringLiteral("0"));
     edit->setReadOnly(true);
-    applyFont(*edit, LargeFont);
+    edit->setAccessibleName(QString::fromLatin1(spoken));
+    edit->setText(QStringLiteral("0"));
+    applyDesignFont(*edit, LargeFont);
     return edit;
 }
 
 TUpDown* MakeUpDown(QWidget* parent, const char* name, int left, QLineEdit* associate, int max)
 {
     auto* upDown = Place(new TUpDown(parent), name, left, 24, 15, 28);
+    upDown->setAccessibleName(associate->accessibleName());
     upDown->SetAssociate(associate);
     upDown->SetMin(0);
     upDown->SetMax(max);
@@ -110,11 +117,11 @@ void TForm1::CreateComponents()
     setCentralWidget(client);
 
     Label2 = Place(new TLabel(client), "Label2", 16, 48, 109, 20);
-    Label2->SetFont(LargeFont);
+    Label2->SetDesignFont(LargeFont);
     Label2->SetCaption("Alarm is not set");
 
     Label3 = Place(new TLabel(client), "Label3", 16, 72, 4, 20);
-    Label3->SetFont(LargeFont);
+    Label3->SetDesignFont(LargeFont);
     Label3->hide();
 
     Label4 = Place(new TLabel(client), "Label4", 16, 0, 53, 13);
@@ -145,23 +152,23 @@ void TForm1::CreateComponents()
     GroupBox1 = Place(new QGroupBox(client), "GroupBox1", 8, 16, 161, 105);
     // The font before the title, which the box measures at once: in the window's font it would
     // load a face that nothing shows.
-    applyFont(*GroupBox1, LargeFont);
+    applyDesignFont(*GroupBox1, LargeFont);
     GroupBox1->setTitle(QStringLiteral("Set Alarm"));
     // A windowed control paints its whole area, so the time and the status texts beneath it
     // do not show through while it is open.
     GroupBox1->setAutoFillBackground(true);
 
     Label1 = Place(new TLabel(GroupBox1), "Label1", 120, 32, 24, 20);
-    Label1->SetFont(LargeFont);
+    Label1->SetDesignFont(LargeFont);
     Label1->SetBackgroundColor(cl3DLight);
     Label1->SetCaption("AM");
     Label1->OnClick = [this] { Label1Click(); };
     // The AM/PM key is reached from the keyboard too: Space or Enter toggles it.
     Label1->SetKeyboardToggle(true);
 
-    Edit1 = MakeReadOnlyEdit(GroupBox1, "Edit1", 8, 24);
+    Edit1 = MakeReadOnlyEdit(GroupBox1, "Edit1", 8, 24, "Hour");
     connect(Edit1, &QLineEdit::textChanged, this, guarded([this] { Edit1Change(); }));
-    Edit2 = MakeReadOnlyEdit(GroupBox1, "Edit2", 64, 24);
+    Edit2 = MakeReadOnlyEdit(GroupBox1, "Edit2", 64, 24, "Minute");
     connect(Edit2, &QLineEdit::textChanged, this, guarded([this] { Edit2Change(); }));
     UpDown1 = MakeUpDown(GroupBox1, "UpDown1", 41, Edit1, 12);
     UpDown2 = MakeUpDown(GroupBox1, "UpDown2", 97, Edit2, 59);
@@ -177,7 +184,7 @@ void TForm1::CreateComponents()
 
     Button3 = MakeButton(client, "Button3", 112, 0, 73, 25, "Kill Alarm");
     connect(Button3, &QPushButton::clicked, this, guarded([this](bool) { Button3Click(); }));
-    applyFont(*Button3, LargeFont);
+    applyDesignFont(*Button3, LargeFont);
     Button3->hide();
 
     ListBox1 = Place(new TListBox(client), "ListBox1", 0, 12, 177, 93);

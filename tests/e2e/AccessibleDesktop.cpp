@@ -92,6 +92,18 @@ AccessibleNode read(AtspiAccessible* object)
             g_clear_error(&error);
         }
     }
+    node.editable = hasState(object, ATSPI_STATE_EDITABLE);
+    if (const Ref<AtspiValue> value{atspi_accessible_get_value_iface(object)}) {
+        GError* error = nullptr;
+        AccessibleNode::Value read;
+        read.current = atspi_value_get_current_value(value.get(), &error);
+        g_clear_error(&error);
+        read.minimum = atspi_value_get_minimum_value(value.get(), &error);
+        g_clear_error(&error);
+        read.maximum = atspi_value_get_maximum_value(value.get(), &error);
+        g_clear_error(&error);
+        node.value = read;
+    }
     if (const Ref<AtspiComponent> component{atspi_accessible_get_component_iface(object)}) {
         GError* error = nullptr;
         if (AtspiRect* box = atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN,
@@ -209,6 +221,10 @@ std::string AccessibleWindow::describe() const
         if (!node.text.empty())
             out << " text \"" << node.text << "\"";
         out << (node.toggle ? " (toggle)" : "");
+        out << (node.editable ? " (editable)" : "");
+        if (node.value)
+            out << " value " << node.value->current << " in " << node.value->minimum << ".."
+                << node.value->maximum;
         out << (node.showing ? "" : " (hidden)") << " at " << node.extents.x() << ","
             << node.extents.y() << " " << node.extents.width() << "x" << node.extents.height()
             << "\n";
@@ -241,24 +257,17 @@ AccessibleDesktop::~AccessibleDesktop()
     g_object_unref(m_listener);
     if (m_shownPopup)
         g_object_unref(m_shownPopup);
+    for (const auto& notice : m_heard)
+        g_object_unref(notice.first);
     atspi_exit();
 }
 
 void AccessibleDesktop::onShowingChanged(AtspiEvent* event, void* self)
 {
     auto& desktop = *static_cast<AccessibleDesktop*>(self);
-    if (!event->source || roleOf(event->source) != "popup menu") {
-        g_boxed_free(ATSPI_TYPE_EVENT, event);
-        return;
-    }
-    if (event->detail1 != 0) {
-        if (desktop.m_shownPopup)
-            g_object_unref(desktop.m_shownPopup);
-        desktop.m_shownPopup = static_cast<AtspiAccessible*>(g_object_ref(event->source));
-    } else if (event->source == desktop.m_shownPopup) {
-        g_object_unref(desktop.m_shownPopup);
-        desktop.m_shownPopup = nullptr;
-    }
+    if (event->source)
+        desktop.m_heard.emplace_back(static_cast<AtspiAccessible*>(g_object_ref(event->source)),
+                                     event->detail1 != 0);
     g_boxed_free(ATSPI_TYPE_EVENT, event);
 }
 
@@ -266,6 +275,21 @@ void AccessibleDesktop::takeNotices()
 {
     // The notices wait on the bus connection until the main context hands them over.
     while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    std::vector<std::pair<AtspiAccessible*, bool>> heard;
+    heard.swap(m_heard);
+    for (const auto& [source, shows] : heard) {
+        if (roleOf(source) == "popup menu") {
+            if (shows) {
+                if (m_shownPopup)
+                    g_object_unref(m_shownPopup);
+                m_shownPopup = static_cast<AtspiAccessible*>(g_object_ref(source));
+            } else if (source == m_shownPopup) {
+                g_object_unref(m_shownPopup);
+                m_shownPopup = nullptr;
+            }
+        }
+        g_object_unref(source);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quelton::testing {
@@ -21,6 +22,16 @@ struct AccessibleNode {
     // A toggle: a button that says it switches between two states, by its checkable state or by
     // an action named "Toggle".
     bool toggle = false;
+    // Whether it says its text can be typed in.
+    bool editable = false;
+    // A control that holds a number in a range (a spin button): its number and its limits.
+    struct Value {
+        double current = 0;
+        double minimum = 0;
+        double maximum = 0;
+        bool operator==(const Value&) const = default;
+    };
+    std::optional<Value> value;
     QRect extents; // on the screen
 };
 
@@ -77,6 +88,10 @@ private:
 
     AtspiEventListener* m_listener = nullptr;
     AtspiAccessible* m_shownPopup = nullptr; // referenced while it shows
+    // Notices heard but not yet looked at, each source referenced: a notice arrives while
+    // libatspi waits for the answer to another call, and asking about its source there would
+    // wait on that same answer.
+    std::vector<std::pair<AtspiAccessible*, bool>> m_heard;
 };
 
 } // namespace quelton::testing

@@ -10,10 +10,12 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,10 @@ using namespace std::chrono_literals;
 constexpr std::chrono::milliseconds RingingTimeout = 90s;
 const std::string ReadyFont = FontRecordBytes("DejaVu Sans", 14, 0, WindowTextColour);
 const char* const ApplicationName = "quelton";
+// Weston 10's frames for X windows: a shadow that shows nothing, then the border and title bar.
+constexpr int WestonShadow = 32;
+constexpr int WestonBorder = 6;
+constexpr int WestonTitleBar = 27;
 
 // The X windows two levels below the root of $DISPLAY: the compositor's frames and what they
 // hold, the clients.
@@ -140,7 +146,8 @@ TEST_F(WaylandSession, WithXwaylandTheClockIsAnXClientWhoseSizeSnapsBack)
     StartDesktop();
     ASSERT_NO_FATAL_FAILURE(StartCompositor(true));
     InstallReadyProgram(true);
-    StartProgram("2026-12-18 10:15:00");
+    // The alarm set at once rings at 10:15:00, with "Kill Alarm" in view.
+    StartProgram("2026-12-18 10:14:40");
 
     // The test looks at Xwayland's display from here on.
     ::setenv("DISPLAY", Weston->xDisplay().c_str(), 1);
@@ -161,18 +168,27 @@ TEST_F(WaylandSession, WithXwaylandTheClockIsAnXClientWhoseSizeSnapsBack)
     ASSERT_TRUE(mapped && window != 0)
         << "the clock shows no X window on Xwayland; " << Describe() << Weston->log();
 
-    // The frame the compositor puts around it counts in its outer size, as on X11: once the
-    // clock has learnt that frame, its outer bounds are its locked size.
+    // The frame the compositor puts around it counts in its outer size, as on X11, but only the
+    // frame that shows: weston 10 draws its X frames with 6 px borders and a 27 px title bar,
+    // inside 32 px of shadow on every side that are part of the frame window. Once the clock has
+    // learnt that frame, its visible frame is its locked size, and its client area what that
+    // frame leaves.
+    const QSize shadow(2 * WestonShadow, 2 * WestonShadow);
+    const QSize client(LockedBounds.width() - 2 * WestonBorder,
+                       LockedBounds.height() - WestonTitleBar - WestonBorder);
     const bool locked = waitUntil(StepTimeout, [&] {
-        return x.outerRect(window).size() == LockedBounds.size();
+        return x.outerRect(window).size() == LockedBounds.size() + shadow &&
+               x.clientRect(window).size() == client;
     }, &x);
     LetTheXClientSettle(x, window);
     const QRect placed = x.outerRect(window);
-    const QRect client = x.clientRect(window);
+    const QRect inside = x.clientRect(window);
     std::cout << "on Xwayland: frame " << placed.x() << "," << placed.y() << " " << placed.width()
-              << "x" << placed.height() << ", client " << client.x() << "," << client.y() << " "
-              << client.width() << "x" << client.height() << "\n";
-    ASSERT_TRUE(locked) << "the clock's outer size is not its locked size";
+              << "x" << placed.height() << ", client " << inside.x() << "," << inside.y() << " "
+              << inside.width() << "x" << inside.height() << "\n";
+    ASSERT_TRUE(locked) << "the clock's visible frame is not its locked size or its client area is "
+                        << inside.width() << "x" << inside.height() << ", not " << client.width()
+                        << "x" << client.height();
 
     // The compositor maximises the frame; the clock goes back to its size and place.
     x.watch(window);
@@ -183,11 +199,33 @@ TEST_F(WaylandSession, WithXwaylandTheClockIsAnXClientWhoseSizeSnapsBack)
               << "\n";
     const bool back = waitUntil(StepTimeout, [&] {
         return !x.isMaximized(window) && x.outerRect(window) == placed &&
-               x.clientRect(window) == client;
+               x.clientRect(window) == inside;
     }, &x);
     std::cout << "then: frame " << x.outerRect(window).x() << "," << x.outerRect(window).y() << " "
               << x.outerRect(window).width() << "x" << x.outerRect(window).height() << "\n";
     EXPECT_TRUE(back) << "the clock did not snap back to its size and place";
+
+    // The alarm rings; "Kill Alarm" lies wholly inside the client area. The program's idea of
+    // where its window is on the screen is not weston's (weston places X windows itself), so
+    // the button is placed from the menu bar, which begins at the client area's corner.
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuItem("Set Alarm"));
+    ASSERT_NO_FATAL_FAILURE(PressWhenShown("push button", "Done"));
+    AccessibleWindow ringing;
+    ASSERT_TRUE(waitUntil(RingingTimeout, [&] {
+        ringing = MainWindowNow();
+        const auto kill = ringing.showing("push button", "Kill Alarm");
+        return !Program.running() || (kill && !kill->extents.isEmpty());
+    })) << "the alarm did not ring; " << Describe();
+    const auto kill = ringing.showing("push button", "Kill Alarm");
+    const auto menuBar = std::find_if(ringing.nodes().begin(), ringing.nodes().end(),
+                                      [](const AccessibleNode& node) { return node.role == "menu bar"; });
+    ASSERT_TRUE(kill && menuBar != ringing.nodes().end()) << ringing.describe();
+    const QRect button = kill->extents.translated(-menuBar->extents.topLeft());
+    const QRect clientArea(QPoint(0, 0), x.clientRect(window).size());
+    EXPECT_TRUE(clientArea.contains(button))
+        << "\"Kill Alarm\" at " << button.x() << "," << button.y() << " " << button.width() << "x"
+        << button.height() << " in the client area is cut off by its size " << clientArea.width()
+        << "x" << clientArea.height();
 }
 
 TEST_F(WaylandSession, NativelyWithoutAnXDisplayItStartsRingsAndIsKilled)

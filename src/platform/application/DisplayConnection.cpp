@@ -30,6 +30,11 @@ void prepareDisplayConnection()
     // Read by Qt's xcb platform when it connects; any value switches shared memory off.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", QByteArrayLiteral("1"));
+    // Qt's GTK 3 theme loads GTK, and GTK its own bridge to the accessibility bus, which
+    // registers the program a second time beside Qt's bridge; a screen reader that asks that
+    // second face about the program's windows waits for ever. Qt's bridge is the program's face.
+    if (!qEnvironmentVariableIsSet("NO_AT_BRIDGE"))
+        qputenv("NO_AT_BRIDGE", QByteArrayLiteral("1"));
 }
 
 } // namespace quelton

@@ -21,7 +21,8 @@ QByteArray chooseDisplayPlatform(const EnvironmentReader& environment);
 // X11 has the window's repaints travel in the connection itself instead of through a shared
 // memory segment: with shared memory Qt must wait for a round trip to the X server before it
 // paints again where it last painted (the running time, once a second), which wakes the
-// program's X reader thread and its GUI thread again for every second shown. A choice of the
+// program's X reader thread and its GUI thread again for every second shown. Keeps GTK's
+// accessibility bridge out of the process (a GTK platform theme would load it). A choice of the
 // user's own in the environment stands.
 void prepareDisplayConnection();
 

@@ -6,6 +6,7 @@
 #include "platform/base/TextConversion.h"
 #include "platform/base/Timer.h"
 #include "platform/style/FontConversion.h"
+#include "platform/style/ReadableText.h"
 #include "platform/widgets/FocusMark.h"
 #include "platform/widgets/Form.h"
 #include "platform/widgets/ToggleLabelAccessible.h"
@@ -59,10 +60,29 @@ void TLabel::SetAutoSize(bool autoSize)
 
 void TLabel::SetFont(const FontDescription& font)
 {
+    ApplyFont(font, false);
+}
+
+void TLabel::SetDesignFont(const FontDescription& font)
+{
+    ApplyFont(font, true);
+}
+
+void TLabel::ApplyFont(const FontDescription& font, bool designed)
+{
     m_font = font;
-    applyFont(*this, font);
+    m_designFont = designed;
+    ApplyFontColour();
     if (m_autoSize)
         FitToText();
+}
+
+void TLabel::ApplyFontColour()
+{
+    if (m_designFont)
+        applyDesignFont(*this, m_font);
+    else
+        applyFont(*this, m_font);
 }
 
 void TLabel::FitToText()
@@ -97,6 +117,9 @@ void TLabel::SetBackgroundColor(TColor color)
     colours.setColor(QPalette::Window, toQColor(color));
     setPalette(colours);
     setAutoFillBackground(true);
+    // The text now stands on this colour: a designed colour is measured against it.
+    if (m_designFont)
+        ApplyFontColour();
 }
 
 void TLabel::mousePressEvent(QMouseEvent* event)

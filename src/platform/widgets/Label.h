@@ -24,9 +24,12 @@ public:
 
     void SetAutoSize(bool autoSize);
 
-    // The font with its colour; copied in and out whole.
+    // The font with its colour; copied in and out whole. SetFont shows the colour as it is (the
+    // user's choice); SetDesignFont is for the design's fonts, whose fixed colour gives way to the
+    // theme's text colour where it would not read on the label's background.
     const FontDescription& Font() const { return m_font; }
     void SetFont(const FontDescription& font);
+    void SetDesignFont(const FontDescription& font);
 
     // A background colour of its own (else transparent).
     void SetBackgroundColor(TColor color);
@@ -76,9 +79,12 @@ protected:
 private:
     // adjustSize, or a note that the size waits while the form is being built.
     void FitToText();
+    void ApplyFont(const FontDescription& font, bool designed);
+    void ApplyFontColour();
 
     std::string m_caption;
     FontDescription m_font;
+    bool m_designFont = false;
     bool m_autoSize = true;
     bool m_designing = false;
     bool m_leftPressed = false;

@@ -101,6 +101,7 @@ QListWidget& TListBox::View()
     // made before the view was.
     QWidget::setTabOrder(this, m_view);
     setFocusProxy(m_view);
+    m_view->setAccessibleName(m_accessibleName);
     static_cast<FixedHeightDelegate*>(m_view->itemDelegate())->height = m_itemHeight;
     const int selected = m_itemIndex;
     showItems();
@@ -173,6 +174,13 @@ void TListBox::SetItemIndex(int index)
         return;
     }
     m_view->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+}
+
+void TListBox::SetAccessibleName(const std::string& name)
+{
+    m_accessibleName = toQString(name);
+    if (m_view)
+        m_view->setAccessibleName(m_accessibleName);
 }
 
 void TListBox::SetItemHeight(int height)

@@ -4,6 +4,7 @@
 #include "core/StringList.h"
 
 #include <QListWidget>
+#include <QString>
 #include <QWidget>
 
 #include <functional>
@@ -38,6 +39,9 @@ public:
     // The view showing the rows, built on first use; it fills the list box.
     QListWidget& View();
 
+    // The name assistive technology reads for the list of rows.
+    void SetAccessibleName(const std::string& name);
+
     // A double-click of the left button, or Enter or Space on a row.
     std::function<void()> OnDblClick;
 
@@ -52,6 +56,7 @@ private:
     QListWidget* m_view = nullptr; // owned as a child once built
     int m_itemHeight = 0;
     int m_itemIndex = -1; // the selection while there is no view
+    QString m_accessibleName; // the view's, once it is built
 };
 
 } // namespace quelton

@@ -2,6 +2,7 @@
 #include "platform/widgets/UpDown.h"
 
 #include "platform/base/ErrorBoundary.h"
+#include "platform/widgets/UpDownAccessible.h"
 #include "platform/widgets/UpDownArrow.h"
 
 #include <QKeyEvent>
@@ -18,6 +19,10 @@ TUpDown::TUpDown(QWidget* parent)
       m_down(new UpDownArrow(this, "down", Qt::DownArrow))
 {
     setFocusPolicy(Qt::StrongFocus);
+    registerUpDownAccessibility();
+    // Named for a screen reader that reaches the arrows themselves.
+    m_up->setAccessibleName(QStringLiteral("Up"));
+    m_down->setAccessibleName(QStringLiteral("Down"));
     connect(m_up, &QToolButton::clicked, this, guarded([this](bool) { ClickUp(); }));
     connect(m_down, &QToolButton::clicked, this, guarded([this](bool) { ClickDown(); }));
     resize(15, 28);
@@ -26,7 +31,12 @@ TUpDown::TUpDown(QWidget* parent)
 
 void TUpDown::SetAssociate(QLineEdit* edit)
 {
+    if (m_associate)
+        disconnect(m_associate, nullptr, this, nullptr);
     m_associate = edit;
+    // Whoever changes the number (the arrows, the program), a screen reader hears the new value.
+    if (edit)
+        connect(edit, &QLineEdit::textChanged, this, [this] { notifyUpDownValueChanged(*this); });
 }
 
 void TUpDown::SetPosition(int position)
@@ -44,15 +54,20 @@ void TUpDown::ClickDown()
     step(-1);
 }
 
-void TUpDown::step(int delta)
+int TUpDown::ShownValue() const
 {
-    int current = m_position;
     if (m_associate) {
         bool isNumber = false;
         const int shown = m_associate->text().trimmed().toInt(&isNumber, 10);
         if (isNumber)
-            current = shown;
+            return shown;
     }
+    return m_position;
+}
+
+void TUpDown::step(int delta)
+{
+    const int current = ShownValue();
     // Widened, so that a huge number in the edit cannot overflow on the step.
     const long long stepped = static_cast<long long>(current) + delta;
     const int next = static_cast<int>(std::clamp<long long>(stepped, m_min, std::max(m_min, m_max)));

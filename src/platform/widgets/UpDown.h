@@ -18,8 +18,12 @@ public:
     void SetAssociate(QLineEdit* edit);
     void SetMin(int min) { m_min = min; }
     void SetMax(int max) { m_max = max; }
+    int Min() const { return m_min; }
+    int Max() const { return m_max; }
     void SetPosition(int position);
     int Position() const { return m_position; }
+    // The number a click starts from: the one shown in the edit, else Position.
+    int ShownValue() const;
 
     // One click on an arrow: start from the number shown in the edit, step by one within
     // Min..Max without wrapping, and write it back in decimal without leading zero.

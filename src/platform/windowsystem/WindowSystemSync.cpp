@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <utility>
 
 namespace quelton {
@@ -26,6 +27,9 @@ constexpr int SettleMsecs = 50;
 // A window system that answers a correction with the very size it had before is refusing it;
 // after this many tries the window keeps that size.
 constexpr int MaxSameCorrections = 3;
+
+// How often a frame that is not drawn yet is looked at again, a settle's wait apart.
+constexpr int MaxShadowLooks = 40;
 
 constexpr Qt::WindowStates AwayFromNormal = Qt::WindowMinimized | Qt::WindowMaximized;
 
@@ -55,12 +59,39 @@ QMargins WindowSystemSync::outerMargins() const
     // The native window's own margins are read afresh once the window manager changes its frame
     // (a maximised window has none at the sides); the widget's copy of them is only updated
     // with the next move or resize.
-    if (const QWindow* native = m_window.windowHandle(); native && native->handle())
-        return native->frameMargins();
-    const QRect outer = m_window.frameGeometry();
-    const QRect client = m_window.geometry();
-    return QMargins(client.left() - outer.left(), client.top() - outer.top(),
-                    outer.right() - client.right(), outer.bottom() - client.bottom());
+    QMargins frame;
+    if (const QWindow* native = m_window.windowHandle(); native && native->handle()) {
+        frame = native->frameMargins();
+    } else {
+        const QRect outer = m_window.frameGeometry();
+        const QRect client = m_window.geometry();
+        frame = QMargins(client.left() - outer.left(), client.top() - outer.top(),
+                         outer.right() - client.right(), outer.bottom() - client.bottom());
+    }
+    // Only the frame that shows counts: a shadow around it is no part of the window's size.
+    return QMargins(std::max(0, frame.left() - m_frameShadow.left()),
+                    std::max(0, frame.top() - m_frameShadow.top()),
+                    std::max(0, frame.right() - m_frameShadow.right()),
+                    std::max(0, frame.bottom() - m_frameShadow.bottom()));
+}
+
+void WindowSystemSync::refreshFrameShadow()
+{
+    const FrameShadow shadow = frameShadow(m_window);
+    if (shadow.pending) {
+        if (++m_shadowLooks <= MaxShadowLooks)
+            scheduleSettle();
+        return;
+    }
+    m_shadowLooks = 0;
+    if (shadow.margins == m_frameShadow)
+        return;
+    const QRect shown = outerBounds();
+    m_frameShadow = shadow.margins;
+    // A minimised or maximised window keeps its size whatever its frame; a normal one keeps the
+    // frame that shows.
+    if (!(m_window.windowState() & AwayFromNormal) && !outerMargins().isNull())
+        applyOuterBounds(shown);
 }
 
 QRect WindowSystemSync::outerBounds() const
@@ -139,6 +170,7 @@ void WindowSystemSync::settle()
 {
     if (!m_window.isVisible())
         return;
+    refreshFrameShadow();
     reapplyOnceFrameKnown();
     const Qt::WindowStates away = m_window.windowState() & AwayFromNormal;
     // A minimised window stays minimised until it is restored, whoever minimised it: the

@@ -61,6 +61,9 @@ public:
 
 private:
     QMargins outerMargins() const;
+    // Looks at the frame's shadow again; a shadow that has changed leaves the visible frame
+    // where and as large as it was.
+    void refreshFrameShadow();
     QRect outerBounds() const;
     void place(const QRect& outer);
     void applyOuterBounds(const QRect& outer);
@@ -87,6 +90,10 @@ private:
     // The state the window system last reported, which lags behind the state the program asks
     // for until the window manager has done it.
     Qt::WindowStates m_reportedStates;
+    // The part of the window manager's frame that shows nothing (a compositor's shadow): the
+    // outer bounds are those of the frame that shows. Looked at again while it is not drawn.
+    QMargins m_frameShadow;
+    int m_shadowLooks = 0;
     // Corrections of the same size the window system keeps coming back to.
     QSize m_correctedFrom;
     int m_sameCorrections = 0;

@@ -19,7 +19,9 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
+#include <vector>
 #endif
 
 namespace quelton {
@@ -158,6 +160,120 @@ bool setUrgencyHint(const QWidget& window, bool urgent)
     Q_UNUSED(urgent);
     return false;
 #endif
+}
+
+#if QT_CONFIG(xcb)
+namespace {
+
+template <class Reply>
+using XReply = std::unique_ptr<Reply, decltype(&std::free)>;
+
+// The window manager's frame that holds the window: its ancestor just below the root; the
+// window itself when no frame holds it.
+xcb_window_t frameOf(xcb_connection_t* connection, xcb_window_t window)
+{
+    xcb_window_t current = window;
+    for (;;) {
+        const XReply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, current), nullptr), &std::free);
+        if (!tree || tree->parent == XCB_WINDOW_NONE || tree->parent == tree->root)
+            return current;
+        current = tree->parent;
+    }
+}
+
+// The alpha values of one row or column of the window's image, or nothing when it cannot be read.
+std::vector<std::uint8_t> alphaLine(xcb_connection_t* connection, xcb_window_t window, int x, int y,
+                                    int width, int height)
+{
+    const XReply<xcb_get_image_reply_t> image(
+        xcb_get_image_reply(connection,
+                            xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window,
+                                          static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+                                          static_cast<std::uint16_t>(width),
+                                          static_cast<std::uint16_t>(height), ~0u),
+                            nullptr),
+        &std::free);
+    std::vector<std::uint8_t> alpha;
+    const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (!image || image->depth != 32 ||
+        static_cast<std::size_t>(xcb_get_image_data_length(image.get())) < pixels * 4)
+        return alpha;
+    // 32 bits a pixel, blue green red alpha in memory.
+    const std::uint8_t* data = xcb_get_image_data(image.get());
+    alpha.reserve(pixels);
+    for (std::size_t i = 0; i < pixels; ++i)
+        alpha.push_back(data[i * 4 + 3]);
+    return alpha;
+}
+
+// How many values at the start of the line are not opaque, looking no further than `limit`
+// (where the window itself begins); nothing when none is opaque up to there.
+std::optional<int> clearLead(const std::vector<std::uint8_t>& alpha, int limit, bool fromEnd)
+{
+    // The frame has no border on this side.
+    if (limit <= 0)
+        return 0;
+    const int size = static_cast<int>(alpha.size());
+    for (int i = 0; i < std::min(limit, size); ++i) {
+        if (alpha[static_cast<std::size_t>(fromEnd ? size - 1 - i : i)] == 0xff)
+            return i;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+#endif
+
+FrameShadow frameShadow(const QWidget& window)
+{
+    FrameShadow shadow;
+#if QT_CONFIG(xcb)
+    xcb_connection_t* connection = x11Connection();
+    const xcb_window_t id = x11Window(window);
+    if (!connection || id == XCB_WINDOW_NONE)
+        return shadow;
+    const xcb_window_t frame = frameOf(connection, id);
+    if (frame == id)
+        return shadow;
+    const XReply<xcb_get_geometry_reply_t> frameGeometry(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, frame), nullptr), &std::free);
+    const XReply<xcb_get_geometry_reply_t> clientGeometry(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr), &std::free);
+    // An opaque frame shows all of itself.
+    if (!frameGeometry || !clientGeometry || frameGeometry->depth != 32)
+        return shadow;
+    const XReply<xcb_translate_coordinates_reply_t> inFrame(
+        xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, id, frame, 0, 0),
+                                        nullptr),
+        &std::free);
+    if (!inFrame)
+        return shadow;
+    const int frameWidth = frameGeometry->width;
+    const int frameHeight = frameGeometry->height;
+    const int clientLeft = inFrame->dst_x;
+    const int clientTop = inFrame->dst_y;
+    const int clientRight = frameWidth - clientLeft - clientGeometry->width;
+    const int clientBottom = frameHeight - clientTop - clientGeometry->height;
+    // One row through the middle of the window and one column through it, across the frame.
+    const std::vector<std::uint8_t> row =
+        alphaLine(connection, frame, 0, clientTop + clientGeometry->height / 2, frameWidth, 1);
+    const std::vector<std::uint8_t> column =
+        alphaLine(connection, frame, clientLeft + clientGeometry->width / 2, 0, 1, frameHeight);
+    const std::optional<int> left = clearLead(row, clientLeft, false);
+    const std::optional<int> right = clearLead(row, clientRight, true);
+    const std::optional<int> top = clearLead(column, clientTop, false);
+    const std::optional<int> bottom = clearLead(column, clientBottom, true);
+    if (!left || !right || !top || !bottom) {
+        // A side with room but nothing opaque in it: the frame is not drawn yet.
+        shadow.pending = true;
+        return shadow;
+    }
+    shadow.margins = QMargins(*left, *top, *right, *bottom);
+#else
+    Q_UNUSED(window);
+#endif
+    return shadow;
 }
 
 // Reads the notices of Qt's connection, which Qt asks for on each of its windows.

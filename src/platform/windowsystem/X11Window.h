@@ -3,6 +3,7 @@
 // Every xcb call of the program lives here.
 #pragma once
 
+#include <QMargins>
 #include <Qt>
 
 #include <cstdint>
@@ -38,6 +39,16 @@ bool writeMotifHints(const QWidget& window, const MotifWmHints& hints);
 // the program clears it, keeping the other hints as they are. Returns true when the program runs
 // on X11 and the window exists; otherwise does nothing and returns false.
 bool setUrgencyHint(const QWidget& window, bool urgent);
+
+// What of the window manager's frame around the widget's native window shows nothing. A
+// compositing window manager may draw its frame with an alpha channel and a soft shadow around
+// the visible border (weston's frames for X windows do); the frame then reaches further than the
+// window looks. The margins run from the frame's edge to its first opaque pixel on each side.
+struct FrameShadow {
+    QMargins margins; // null for an opaque frame, away from X11, or while `pending`
+    bool pending = false; // the frame has an alpha channel but is not drawn yet: look again
+};
+FrameShadow frameShadow(const QWidget& window);
 
 // Calls back each time the window manager changes the frame around the widget's native window
 // (the _NET_FRAME_EXTENTS property, which Qt reads but reports to no one). Away from X11 the

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPalette>
 #include <QColor>
 #include <QEvent>
 #include <QImage>
@@ -182,6 +183,46 @@ void sendMouse(QWidget& widget, QEvent::Type type, Qt::MouseButton button, QPoin
                                                                    : Qt::NoButton;
     QMouseEvent event(type, at, widget.mapToGlobal(at), button, held, Qt::NoModifier);
     QApplication::sendEvent(&widget, &event);
+}
+
+// A designed colour is measured against what the label's text stands on when it is shown: its
+// own background colour, set after its font, and the theme's window before that; the user's
+// font keeps its colour on any background.
+TEST(TLabel, ADesignedColourIsMeasuredAgainstTheBackgroundItEndsUpOn)
+{
+    const QPalette saved = QApplication::palette();
+    QPalette theme = saved;
+    // Dark windows, but light 3-D faces: black reads on the faces and not on the window.
+    theme.setColor(QPalette::Window, QColor(50, 50, 50));
+    theme.setColor(QPalette::WindowText, QColor(240, 240, 240));
+    theme.setColor(QPalette::Light, QColor(230, 230, 230));
+    QApplication::setPalette(theme);
+    const FontDescription black{"MS Sans Serif", 12, 0, clBlack};
+    struct Case {
+        const char* name;
+        bool designed;
+        bool onLightFace;
+        QColor text;
+    };
+    const Case cases[] = {
+        {"designed, on the window", true, false, QColor(240, 240, 240)},
+        {"designed, on a light face set after the font", true, true, Qt::black},
+        {"the user's, on the window", false, false, Qt::black},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLabel label;
+        if (c.designed)
+            label.SetDesignFont(black);
+        else
+            label.SetFont(black);
+        if (c.onLightFace)
+            label.SetBackgroundColor(cl3DLight);
+        EXPECT_EQ(label.palette().color(QPalette::WindowText).name().toStdString(),
+                  c.text.name().toStdString());
+        EXPECT_EQ(label.Font(), black) << "the label keeps the font as given";
+    }
+    QApplication::setPalette(saved);
 }
 
 TEST(TLabel, OnlyALeftClickInsideTheLabelIsAClick)
