@@ -141,6 +141,12 @@ void ClockScenario::WriteAppFile(const std::string& name, const std::string& byt
     Desktop->giveToUser(AppFolder() / name);
 }
 
+void ClockScenario::WriteSettingsOfAnEarlierRun() const
+{
+    WriteAppFile("alarm.ini", AppDir() + "alarm.wav\r\nSwitch off stove \r\n~\r\n");
+    WriteAppFile("font.#", FontRecordBytes("DejaVu Sans", 20, 0, WindowTextColour));
+}
+
 std::string ClockScenario::ReadAppFile(const std::string& name) const
 {
     return readBytes(AppFolder() / name);

@@ -57,6 +57,9 @@ protected:
     // The folder as the program composes its file names, with the trailing separator.
     std::string AppDir() const { return AppFolder().string() + "/"; }
     void WriteAppFile(const std::string& name, const std::string& bytes) const;
+    // Settings of an earlier run (the default sound, a reminder and DejaVu Sans 20 pt), so that
+    // no question comes before the window.
+    void WriteSettingsOfAnEarlierRun() const;
     std::string ReadAppFile(const std::string& name) const;
 
     // Starts the program from its folder with the wall clock at that moment

@@ -31,9 +31,7 @@ protected:
             GTEST_SKIP() << "no zone files in " << Zones;
         StartDesktop();
         InstallProgram(true);
-        // Settings of an earlier run, so that no question comes before the window.
-        WriteAppFile("alarm.ini", AppDir() + "alarm.wav\r\nSwitch off stove \r\n~\r\n");
-        WriteAppFile("font.#", FontRecordBytes("DejaVu Sans", 20, 0, WindowTextColour));
+        WriteSettingsOfAnEarlierRun();
         Zone = Desktop->folder() / "localtime";
         fs::copy_file(Zones / "UTC", Zone);
         ProgramEnvironment.push_back("TZ=" + Zone.string());

@@ -31,9 +31,7 @@ protected:
     {
         StartDesktop();
         InstallProgram(true);
-        // Settings of an earlier run, so that no question comes before the window.
-        WriteAppFile("alarm.ini", AppDir() + "alarm.wav\r\nSwitch off stove \r\n~\r\n");
-        WriteAppFile("font.#", FontRecordBytes("DejaVu Sans", 20, 0, WindowTextColour));
+        WriteSettingsOfAnEarlierRun();
         StartProgram("2026-12-18 09:15:00");
         WaitForMainWindow();
         Window = MainXWindow();
