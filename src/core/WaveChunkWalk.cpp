@@ -118,6 +118,13 @@ private:
             const std::string_view tag = std::string_view(header).substr(0, 4);
             std::uint64_t size = readNumber(header, 4, 4, m_bigEndian);
             const std::uint64_t body = at + 8;
+            if (m_bigEndian && tag != "data" && body + size > m_containerEnd) {
+                // libsndfile writes the cue and smpl chunks of a RIFX in little-endian order; a
+                // size that fits read so is taken so.
+                const std::uint64_t littleEndian = readNumber(header, 4, 4, false);
+                if (body + littleEndian <= m_containerEnd)
+                    size = littleEndian;
+            }
             if (tag == "data") {
                 if (m_layout.format.empty())
                     return refused("its sound data comes before its format chunk");

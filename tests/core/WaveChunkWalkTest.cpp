@@ -89,6 +89,10 @@ TEST(WaveChunkWalk, FindsTheFormatAndTheSoundDataPastEveryOtherChunk)
         {"bytes after the container", riff(chunk("fmt ", kFormat) + chunk("data", kSamples)) + "trailing", {44, 16}},
         {"big-endian RIFX", riff(chunk("fmt ", kFormat, -1, true) + chunk("data", kSamples, -1, true), -1, true),
          {44, 16}},
+        {"RIFX with a little-endian cue chunk, as libsndfile writes one",
+         riff(chunk("fmt ", kFormat, -1, true) + chunk("cue ", std::string(28, 'c')) + chunk("data", kSamples, -1, true),
+              -1, true),
+         {44 + 36, 16}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
