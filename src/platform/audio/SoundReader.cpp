@@ -162,7 +162,7 @@ bool SoundReader::isCutShort() const
 
 bool SoundReader::seek(std::uint64_t frame)
 {
-    m_source->clearReadError();
+    m_source->readAfresh();
     if (sndfile().seek(m_file.get(), static_cast<sf_count_t>(frame), SEEK_SET) < 0)
         return false;
     m_position = frame;

@@ -31,9 +31,15 @@ public:
     // which readError() then tells.
     std::size_t read(void* out, std::size_t count);
 
-    // The errno of the last failed read of the file since clearReadError(); 0 when none failed.
+    // The errno of the last failed read of the file since readAfresh(); 0 when none failed.
     int readError() const { return m_readError; }
-    void clearReadError() { m_readError = 0; }
+    // Forgets the last failure and what was read ahead, so that the data is read from the file
+    // again and a file cut short since is noticed; the first block stays.
+    void readAfresh()
+    {
+        m_readError = 0;
+        m_aheadHeld = 0;
+    }
     int descriptor() const { return m_file.get(); }
 
 private:

@@ -5,10 +5,12 @@
 #include "platform/audio/MediaPlayer.h"
 #include "platform/base/ErrorBoundary.h"
 #include "support/FakeAudioOutput.h"
+#include "support/RunUntil.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
 #include "support/ToneWave.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -364,7 +366,19 @@ TEST_F(MediaPlayerTest, AFileThatCannotBeReadRaisesItsReasonNamingTheFileWithOne
         {"Ogg named .wav", "OggS\x00\x02\x00\x00\x00\x00\x00\x00\x00\x00"s, notWave},
         {"FLAC named .wav", "fLaC\x00\x00\x00\x22\x10\x00\x10\x00"s, notWave},
         {"a RIFF that holds no wave", "RIFF\x24\x00\x00\x00AVI LIST"s, notWave},
-        {"damaged wave header", "RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00"s, std::nullopt},
+        // Chunk lists that do not hold together never reach libsndfile.
+        {"damaged wave header", "RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00"s,
+         "its chunk \"fmt \" runs past the end of the file"s},
+        {"a LIST past the end", "RIFF\x24\x00\x00\x00WAVELIST\xf0\xff\xff\x7fINFO"s,
+         "its chunk \"LIST\" runs past the end of the file"s},
+        {"no sound data", "RIFF\x1c\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x40\x1f\x00\x00"
+                          "\x80\x3e\x00\x00\x02\x00\x10\x00"s,
+         "it has no sound data"s},
+        // One that holds together in a format libsndfile does not know gets libsndfile's word.
+        {"an unknown codec", "RIFF\x2a\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x34\x12\x01\x00\x40\x1f\x00\x00"
+                             "\x80\x3e\x00\x00\x02\x00\x10\x00"
+                             "data\x06\x00\x00\x00\x01\x02\x03\x04\x05\x06"s,
+         std::nullopt},
     };
     testing::ScriptedDialogs dialogs;
     TApplication app;
@@ -390,6 +404,42 @@ TEST_F(MediaPlayerTest, AFileThatCannotBeReadRaisesItsReasonNamingTheFileWithOne
         EXPECT_EQ(dialogs.messages().back().text, "Cannot play the sound file " + path + ": " + reason + ".");
         EXPECT_FALSE(player.IsOpen());
         EXPECT_EQ(output.OpenDevices(), 0);
+        player.SetFileName(wavePath);
+    }
+}
+
+// The threads the process runs now.
+std::size_t runningThreads()
+{
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+TEST_F(MediaPlayerTest, AWaveThatOnceHungTheDecoderIsRefusedAtOnceAndLeavesNoThreadRunning)
+{
+    testing::ScriptedDialogs dialogs;
+    TApplication app;
+    const std::string path = (folder.path() / "hung.wav").string();
+    for (const auto& input : std::filesystem::directory_iterator(std::filesystem::path(QUELTON_FUZZ_CORPUS) / "hangs")) {
+        SCOPED_TRACE(input.path().filename().string());
+        std::filesystem::copy_file(input.path(), path, std::filesystem::copy_options::overwrite_existing);
+        player.SetFileName(path);
+        const std::size_t threadsBefore = runningThreads();
+        const std::size_t messagesBefore = dialogs.messages().size();
+        dialogs.answerMessage(MessageButton::OK);
+
+        const auto rang = std::chrono::steady_clock::now();
+        runGuarded([this] {
+            player.Open();
+            player.Play();
+        });
+        ASSERT_TRUE(testing::runUntil([&] { return dialogs.messages().size() > messagesBefore; }, 1000))
+            << "nothing was said within a second";
+        EXPECT_LT(std::chrono::steady_clock::now() - rang, std::chrono::seconds(1));
+        EXPECT_THAT(dialogs.messages().back().text, ::testing::StartsWith("Cannot play the sound file " + path + ": "));
+        EXPECT_TRUE(testing::runUntil([&] { return runningThreads() <= threadsBefore; }, 1000))
+            << "a thread is left running";
+        player.Close();
         player.SetFileName(wavePath);
     }
 }
