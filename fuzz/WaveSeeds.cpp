@@ -2,6 +2,8 @@
 // the clock plays, some carrying the chunks that writers add beside the sound (LIST, bext, cue,
 // smpl, PEAK), and hand-made ones with an odd-sized chunk and a recording cut short.
 // Usage: wave_seeds FOLDER
+#include "support/WaveTags.h"
+
 #include <sndfile.h>
 
 #include <cstdint>
@@ -52,26 +54,8 @@ bool writeVariant(const std::string& path, const Variant& v)
         std::fprintf(stderr, "%s: %s\n", path.c_str(), sf_strerror(nullptr));
         return false;
     }
-    if (v.tagged) {
-        sf_set_string(file, SF_STR_TITLE, "Wake up");
-        sf_set_string(file, SF_STR_ARTIST, "Quelton");
-        SF_BROADCAST_INFO broadcast{};
-        std::snprintf(broadcast.description, sizeof broadcast.description, "alarm");
-        sf_command(file, SFC_SET_BROADCAST_INFO, &broadcast, sizeof broadcast);
-        SF_CUES cues{};
-        cues.cue_count = 1;
-        cues.cue_points[0].indx = 1;
-        cues.cue_points[0].position = 10;
-        cues.cue_points[0].sample_offset = 10;
-        sf_command(file, SFC_SET_CUE, &cues, sizeof cues);
-        SF_INSTRUMENT instrument{};
-        instrument.basenote = 60;
-        instrument.loop_count = 1;
-        instrument.loops[0].mode = SF_LOOP_FORWARD;
-        instrument.loops[0].end = 100;
-        instrument.loops[0].count = 1;
-        sf_command(file, SFC_SET_INSTRUMENT, &instrument, sizeof instrument);
-    }
+    if (v.tagged)
+        quelton::testing::addWaveTags(file);
     constexpr sf_count_t kFrames = 320; // a whole GSM block, a few ADPCM ones
     std::vector<short> samples(static_cast<std::size_t>(kFrames * v.channels));
     for (std::size_t i = 0; i < samples.size(); ++i)

@@ -3,6 +3,8 @@
 // does not hold together, refused with its reason.
 #include "core/WaveChunkWalk.h"
 
+#include "support/WaveBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,18 +17,12 @@ namespace {
 
 using namespace std::string_literals;
 
-std::string number(std::uint64_t value, std::size_t width, bool bigEndian = false)
-{
-    std::string bytes;
-    for (std::size_t i = 0; i < width; ++i)
-        bytes += static_cast<char>((value >> (8 * (bigEndian ? width - 1 - i : i))) & 0xff);
-    return bytes;
-}
+using testing::waveNumber;
 
 // A chunk with its padding; `size` overrides the size written in its header.
 std::string chunk(const std::string& tag, const std::string& body, std::int64_t size = -1, bool bigEndian = false)
 {
-    std::string bytes = tag + number(size >= 0 ? static_cast<std::uint64_t>(size) : body.size(), 4, bigEndian) + body;
+    std::string bytes = tag + waveNumber(size >= 0 ? static_cast<std::uint64_t>(size) : body.size(), 4, bigEndian) + body;
     if (body.size() % 2 != 0)
         bytes += '\0';
     return bytes;
@@ -36,10 +32,12 @@ std::string chunk(const std::string& tag, const std::string& body, std::int64_t 
 std::string riff(const std::string& chunks, std::int64_t size = -1, bool bigEndian = false)
 {
     const std::uint64_t claimed = size >= 0 ? static_cast<std::uint64_t>(size) : chunks.size() + 4;
-    return (bigEndian ? "RIFX"s : "RIFF"s) + number(claimed, 4, bigEndian) + "WAVE" + chunks;
+    return (bigEndian ? "RIFX"s : "RIFF"s) + waveNumber(claimed, 4, bigEndian) + "WAVE" + chunks;
 }
 
-const std::string kFormat = number(1, 2) + number(1, 2) + number(8000, 4) + number(16000, 4) + number(2, 2) + number(16, 2);
+// PCM, mono, 8000 Hz, 16000 bytes a second, frames of 2 bytes, 16 bits.
+const std::string kFormat = waveNumber(1, 2) + waveNumber(1, 2) + waveNumber(8000, 4) + waveNumber(16000, 4)
+                            + waveNumber(2, 2) + waveNumber(16, 2);
 const std::string kSamples = "0123456789abcdef";
 
 struct Found {
@@ -65,7 +63,7 @@ TEST(WaveChunkWalk, FindsTheFormatAndTheSoundDataPastEveryOtherChunk)
     };
     const std::string list = chunk("LIST", "INFO" + chunk("INAM", "Bell"s + '\0'));
     // A LIST whose own subchunks claim sizes past everything: never parsed, only stepped over.
-    const std::string damagedList = chunk("LIST", "INFO"s + "INAM" + number(0xFFFFFFF0, 4) + "Bell");
+    const std::string damagedList = chunk("LIST", "INFO"s + "INAM" + waveNumber(0xFFFFFFF0, 4) + "Bell");
     // The data of a wave with only its format before it starts at 12 + 8 + 16 + 8.
     const Case cases[] = {
         {"format then data", riff(chunk("fmt ", kFormat) + chunk("data", kSamples)), {44, 16}},
@@ -79,7 +77,7 @@ TEST(WaveChunkWalk, FindsTheFormatAndTheSoundDataPastEveryOtherChunk)
         {"a ds64 in a RIFF is just a chunk", riff(chunk("ds64", std::string(28, '\xff')) + chunk("fmt ", kFormat)
                                                + chunk("data", kSamples)), {44 + 36, 16}},
         {"whatever follows the data is left alone",
-         riff(chunk("fmt ", kFormat) + chunk("data", kSamples) + "LIST" + number(0xFFFFFFFF, 4)), {44, 16}},
+         riff(chunk("fmt ", kFormat) + chunk("data", kSamples) + "LIST" + waveNumber(0xFFFFFFFF, 4)), {44, 16}},
         // A recording cut short: the data chunk claims more than the file holds.
         {"data past the end of the file", riff(chunk("fmt ", kFormat) + chunk("data", kSamples, 4000)), {44, 16}},
         {"a container claiming more than the file", riff(chunk("fmt ", kFormat) + chunk("data", kSamples), 0xFFFFFFFF),
@@ -102,12 +100,12 @@ TEST(WaveChunkWalk, FindsTheFormatAndTheSoundDataPastEveryOtherChunk)
 
 TEST(WaveChunkWalk, KeepsTheFirstFactChunk)
 {
-    const std::string file = riff(chunk("fmt ", kFormat) + chunk("fact", number(320, 4)) + chunk("fact", number(9, 4))
+    const std::string file = riff(chunk("fmt ", kFormat) + chunk("fact", waveNumber(320, 4)) + chunk("fact", waveNumber(9, 4))
                                   + chunk("data", kSamples));
     const WaveWalk walk = walkWaveChunks(waveBytesReader(file), file.size());
     ASSERT_TRUE(walk.layout) << walk.refusal;
     ASSERT_TRUE(walk.layout->fact);
-    EXPECT_EQ(*walk.layout->fact, number(320, 4));
+    EXPECT_EQ(*walk.layout->fact, waveNumber(320, 4));
     const std::string without = riff(chunk("fmt ", kFormat) + chunk("data", kSamples));
     EXPECT_FALSE(walkWaveChunks(waveBytesReader(without), without.size()).layout->fact);
 }
@@ -116,9 +114,10 @@ TEST(WaveChunkWalk, TakesRf64SizesFromItsDs64Chunk)
 {
     // The data chunk's own size is "unknown"; ds64 gives it, the container's and the sample count.
     const std::uint64_t dataSize = 12;
-    const std::string ds64 = chunk("ds64", number(0x1'0000'0000ull, 8) + number(dataSize, 8) + number(6, 8) + number(0, 4));
-    const std::string chunks = ds64 + chunk("fmt ", kFormat) + "data" + number(0xFFFFFFFF, 4) + kSamples;
-    const std::string file = "RF64"s + number(0xFFFFFFFF, 4) + "WAVE" + chunks;
+    const std::string ds64 = chunk("ds64", waveNumber(0x1'0000'0000ull, 8) + waveNumber(dataSize, 8) + waveNumber(6, 8)
+                                               + waveNumber(0, 4));
+    const std::string chunks = ds64 + chunk("fmt ", kFormat) + "data" + waveNumber(0xFFFFFFFF, 4) + kSamples;
+    const std::string file = "RF64"s + waveNumber(0xFFFFFFFF, 4) + "WAVE" + chunks;
     const WaveWalk walk = walkWaveChunks(waveBytesReader(file), file.size());
     ASSERT_TRUE(walk.layout) << walk.refusal;
     EXPECT_EQ(walk.layout->container, WaveContainer::Rf64);
@@ -170,7 +169,7 @@ TEST(WaveChunkWalk, RefusesAChunkListThatDoesNotHoldTogether)
          "its chunk \"LIST\" runs past the end of the RIFF chunk"},
         {"a format chunk past the end", riff(chunk("fmt ", kFormat, 400) + data),
          "its chunk \"fmt \" runs past the end of the file"},
-        {"a chunk with an unreadable name", riff("\x01\x02\x03\x04"s + number(0x40000000, 4) + fmt + data),
+        {"a chunk with an unreadable name", riff("\x01\x02\x03\x04"s + waveNumber(0x40000000, 4) + fmt + data),
          "its chunk \"\\x01\\x02\\x03\\x04\" runs past the end of the file"},
         {"a format chunk too short", riff(chunk("fmt ", kFormat.substr(0, 8)) + data), "its format chunk is too short"},
         {"two format chunks", riff(fmt + fmt + data), "it has two format chunks"},
@@ -178,11 +177,11 @@ TEST(WaveChunkWalk, RefusesAChunkListThatDoesNotHoldTogether)
         {"no format chunk", riff(chunk("LIST", "INFO")), "it has no format chunk"},
         {"no sound data", riff(fmt + chunk("LIST", "INFO")), "it has no sound data"},
         {"sound data before the format", riff(data + fmt), "its sound data comes before its format chunk"},
-        {"RF64 without ds64", "RF64"s + number(0xFFFFFFFF, 4) + "WAVE" + fmt + data, "its RF64 header has no ds64 chunk"},
-        {"RF64 with a short ds64", "RF64"s + number(0xFFFFFFFF, 4) + "WAVE" + chunk("ds64", number(0, 8)) + fmt + data,
+        {"RF64 without ds64", "RF64"s + waveNumber(0xFFFFFFFF, 4) + "WAVE" + fmt + data, "its RF64 header has no ds64 chunk"},
+        {"RF64 with a short ds64", "RF64"s + waveNumber(0xFFFFFFFF, 4) + "WAVE" + chunk("ds64", waveNumber(0, 8)) + fmt + data,
          "its ds64 chunk is too short"},
-        {"RF64 whose ds64 runs past the file", "RF64"s + number(0xFFFFFFFF, 4) + "WAVE" + "ds64" + number(4000, 4)
-                                                   + number(4100, 8) + std::string(20, '\0'),
+        {"RF64 whose ds64 runs past the file", "RF64"s + waveNumber(0xFFFFFFFF, 4) + "WAVE" + "ds64" + waveNumber(4000, 4)
+                                                   + waveNumber(4100, 8) + std::string(20, '\0'),
          "its ds64 chunk runs past the end of the file"},
         {"more chunks than any wave holds", riff(manyChunks + fmt + data),
          "it holds more than 1024 chunks before its sound data"},

@@ -2,6 +2,8 @@
 // layout it was composed from.
 #include "core/WaveHeader.h"
 
+#include "support/WaveBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,13 +14,7 @@ namespace {
 
 using namespace std::string_literals;
 
-std::string number(std::uint64_t value, std::size_t width, bool bigEndian = false)
-{
-    std::string bytes;
-    for (std::size_t i = 0; i < width; ++i)
-        bytes += static_cast<char>((value >> (8 * (bigEndian ? width - 1 - i : i))) & 0xff);
-    return bytes;
-}
+using testing::waveNumber;
 
 TEST(WaveHeader, HoldsOnlyTheContainerFormatFactAndDataWithSizesThatFit)
 {
@@ -32,23 +28,23 @@ TEST(WaveHeader, HoldsOnlyTheContainerFormatFactAndDataWithSizesThatFit)
     const Case cases[] = {
         {"RIFF",
          WaveLayout{WaveContainer::Riff, format, std::nullopt, 0, 1000, 7},
-         "RIFF"s + number(4 + 28 + 8 + 7, 4) + "WAVE" + "fmt " + number(19, 4) + format + '\0' + "data" + number(7, 4)},
+         "RIFF"s + waveNumber(4 + 28 + 8 + 7, 4) + "WAVE" + "fmt " + waveNumber(19, 4) + format + '\0' + "data" + waveNumber(7, 4)},
         {"RIFF with fact",
          WaveLayout{WaveContainer::Riff, format, "\x40\x01\x00\x00"s, 0, 1000, 100},
-         "RIFF"s + number(4 + 28 + 12 + 8 + 100, 4) + "WAVE" + "fmt " + number(19, 4) + format + '\0' + "fact"
-             + number(4, 4) + "\x40\x01\x00\x00"s + "data" + number(100, 4)},
+         "RIFF"s + waveNumber(4 + 28 + 12 + 8 + 100, 4) + "WAVE" + "fmt " + waveNumber(19, 4) + format + '\0' + "fact"
+             + waveNumber(4, 4) + "\x40\x01\x00\x00"s + "data" + waveNumber(100, 4)},
         {"RIFX, big-endian",
          WaveLayout{WaveContainer::Rifx, format, std::nullopt, 0, 1000, 7},
-         "RIFX"s + number(4 + 28 + 8 + 7, 4, true) + "WAVE" + "fmt " + number(19, 4, true) + format + '\0' + "data"
-             + number(7, 4, true)},
+         "RIFX"s + waveNumber(4 + 28 + 8 + 7, 4, true) + "WAVE" + "fmt " + waveNumber(19, 4, true) + format + '\0' + "data"
+             + waveNumber(7, 4, true)},
         {"RF64, its sizes in ds64",
          WaveLayout{WaveContainer::Rf64, format, std::nullopt, 5'000'000'000, 1000, 10'000'000'000},
-         "RF64"s + number(0xFFFFFFFF, 4) + "WAVE" + "ds64" + number(28, 4) + number(4 + 36 + 28 + 8 + 10'000'000'000, 8)
-             + number(10'000'000'000, 8) + number(5'000'000'000, 8) + number(0, 4) + "fmt " + number(19, 4) + format
-             + '\0' + "data" + number(0xFFFFFFFF, 4)},
+         "RF64"s + waveNumber(0xFFFFFFFF, 4) + "WAVE" + "ds64" + waveNumber(28, 4) + waveNumber(4 + 36 + 28 + 8 + 10'000'000'000, 8)
+             + waveNumber(10'000'000'000, 8) + waveNumber(5'000'000'000, 8) + waveNumber(0, 4) + "fmt " + waveNumber(19, 4) + format
+             + '\0' + "data" + waveNumber(0xFFFFFFFF, 4)},
         {"the longest RIFF", WaveLayout{WaveContainer::Riff, format, std::nullopt, 0, 1000, 0xFFFFFFFF - 4 - 28 - 8},
-         "RIFF"s + number(0xFFFFFFFF, 4) + "WAVE" + "fmt " + number(19, 4) + format + '\0' + "data"
-             + number(0xFFFFFFFF - 4 - 28 - 8, 4)},
+         "RIFF"s + waveNumber(0xFFFFFFFF, 4) + "WAVE" + "fmt " + waveNumber(19, 4) + format + '\0' + "data"
+             + waveNumber(0xFFFFFFFF - 4 - 28 - 8, 4)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,6 +8,7 @@
 #include "support/ReadShaping.h"
 #include "support/TestFiles.h"
 #include "support/ToneWave.h"
+#include "support/WaveTags.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,7 +17,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -41,29 +41,6 @@ std::vector<float> readBySndfile(const std::string& path)
     std::vector<float> samples(static_cast<std::size_t>(info.frames * info.channels));
     samples.resize(static_cast<std::size_t>(sf_readf_float(file.get(), samples.data(), info.frames) * info.channels));
     return samples;
-}
-
-// Gives the file what writers put beside the sound: a title and an artist (a LIST chunk),
-// broadcast info (bext), a cue point and a loop (cue, smpl).
-void tag(SNDFILE* file)
-{
-    sf_set_string(file, SF_STR_TITLE, "Wake up");
-    sf_set_string(file, SF_STR_ARTIST, "Quelton");
-    SF_BROADCAST_INFO broadcast{};
-    std::snprintf(broadcast.description, sizeof broadcast.description, "alarm");
-    sf_command(file, SFC_SET_BROADCAST_INFO, &broadcast, sizeof broadcast);
-    SF_CUES cues{};
-    cues.cue_count = 1;
-    cues.cue_points[0].indx = 1;
-    cues.cue_points[0].sample_offset = 10;
-    sf_command(file, SFC_SET_CUE, &cues, sizeof cues);
-    SF_INSTRUMENT instrument{};
-    instrument.basenote = 60;
-    instrument.loop_count = 1;
-    instrument.loops[0].mode = SF_LOOP_FORWARD;
-    instrument.loops[0].end = 100;
-    instrument.loops[0].count = 1;
-    sf_command(file, SFC_SET_INSTRUMENT, &instrument, sizeof instrument);
 }
 
 std::uint64_t readChecked(SoundReader& reader, std::uint64_t frames, std::uint64_t from, std::uint64_t written)
@@ -180,7 +157,7 @@ TEST(SoundReader, OpensEveryWaveVariantAndRefusesOtherContainers)
         SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
         ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
         if (c.tagged)
-            tag(file);
+            testing::addWaveTags(file);
         std::vector<short> samples(4000 * static_cast<std::size_t>(c.channels), 1000);
         for (std::size_t i = 0; i < samples.size(); ++i)
             samples[i] = static_cast<short>(static_cast<int>(i * 997 % 20000) - 10000);
