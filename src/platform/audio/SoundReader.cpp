@@ -98,9 +98,10 @@ std::unique_ptr<SoundReader> SoundReader::open(const std::string& path)
     const WaveByteReader fromBlock = waveBytesReader(firstBlock);
     const WaveWalk walk = walkWaveChunks(
         [&](std::uint64_t offset, std::size_t length) {
-            // What lies wholly in the first block comes from memory; the rest (rare: a header
-            // past its first 64 KiB) is read where it lies.
-            return offset + length <= firstBlock.size() ? fromBlock(offset, length) : readAt(fd, offset, length);
+            // What lies in the first block, or past a file that it holds whole, comes from memory;
+            // the rest (rare: a header past its first 64 KiB) is read where it lies.
+            const bool inBlock = offset + length <= firstBlock.size() || firstBlock.size() == fileSize;
+            return inBlock ? fromBlock(offset, length) : readAt(fd, offset, length);
         },
         fileSize);
     if (!walk.layout)

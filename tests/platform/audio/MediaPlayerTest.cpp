@@ -415,31 +415,53 @@ std::size_t runningThreads()
     return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
 }
 
-TEST_F(MediaPlayerTest, AWaveThatOnceHungTheDecoderIsRefusedAtOnceAndLeavesNoThreadRunning)
+// Each of these once held libsndfile's header parser in a loop for ever, in a LIST-like chunk:
+// now a chunk list that does not hold together is refused, and one that does plays with its
+// damaged LIST stepped over. Either comes within a second, and nothing runs on once it is closed.
+TEST_F(MediaPlayerTest, AWaveThatOnceHungTheDecoderIsToldOrPlaysAtOnceAndLeavesNoThreadRunning)
 {
+    struct Case {
+        const char* input; // in the fuzzer's corpus of inputs that hung
+        std::optional<std::string> reason; // none: it plays
+    };
+    const Case cases[] = {
+        {"list-subchunk-5a905080", "its chunk \"\\x00\\x00\\x00\\x00\" runs past the end of the file"s},
+        {"list-subchunk-85ef1d79", "its chunk \"bext\" runs past the end of the file"s},
+        {"list-subchunk-b23a9686", "its chunk \"\\x00\\x01\\x00\\x01\" runs past the end of the file"s},
+        {"list-subchunk-ca91e3b8", "it holds no samples"s},
+        {"rf64-list-subchunk-8ba574e9", std::nullopt},
+    };
     testing::ScriptedDialogs dialogs;
     TApplication app;
     const std::string path = (folder.path() / "hung.wav").string();
-    for (const auto& input : std::filesystem::directory_iterator(std::filesystem::path(QUELTON_FUZZ_CORPUS) / "hangs")) {
-        SCOPED_TRACE(input.path().filename().string());
-        std::filesystem::copy_file(input.path(), path, std::filesystem::copy_options::overwrite_existing);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        std::filesystem::copy_file(std::filesystem::path(QUELTON_FUZZ_CORPUS) / "hangs" / c.input, path,
+                                   std::filesystem::copy_options::overwrite_existing);
         player.SetFileName(path);
         const std::size_t threadsBefore = runningThreads();
         const std::size_t messagesBefore = dialogs.messages().size();
-        dialogs.answerMessage(MessageButton::OK);
+        if (c.reason)
+            dialogs.answerMessage(MessageButton::OK);
 
         const auto rang = std::chrono::steady_clock::now();
         runGuarded([this] {
             player.Open();
             player.Play();
         });
-        ASSERT_TRUE(testing::runUntil([&] { return dialogs.messages().size() > messagesBefore; }, 1000))
-            << "nothing was said within a second";
+        const auto told = [&] { return dialogs.messages().size() > messagesBefore; };
+        ASSERT_TRUE(testing::runUntil([&] { return told() || output.IsPlaying(); }, 1000))
+            << "neither told nor playing within a second";
         EXPECT_LT(std::chrono::steady_clock::now() - rang, std::chrono::seconds(1));
-        EXPECT_THAT(dialogs.messages().back().text, ::testing::StartsWith("Cannot play the sound file " + path + ": "));
+        if (c.reason) {
+            ASSERT_TRUE(told());
+            EXPECT_EQ(dialogs.messages().back().text, "Cannot play the sound file " + path + ": " + *c.reason + ".");
+        } else {
+            EXPECT_TRUE(output.IsPlaying());
+        }
+        player.Close();
         EXPECT_TRUE(testing::runUntil([&] { return runningThreads() <= threadsBefore; }, 1000))
             << "a thread is left running";
-        player.Close();
         player.SetFileName(wavePath);
     }
 }
