@@ -1,14 +1,17 @@
-// One fuzzed input taken as the alarm's sound file: the chunk walk over its bytes, then the
-// sound reader over them as a file, opened, read a while, sought back to the start and read
-// again, as a ringing that loops does. Any refusal is a fine outcome; a crash, a memory error
-// or an input that never returns is a finding.
+// One fuzzed input taken as the alarm's sound file: the chunk walk over its bytes, and the
+// header composed for the decoder walked back to the same layout; then the sound reader over
+// the bytes as a file, opened, read a while, sought back to the start and read again, as a
+// ringing that loops does. Any refusal is a fine outcome; a crash, a memory error, a composed
+// header that says otherwise than the file, or an input that never returns is a finding.
 #include "core/WaveChunkWalk.h"
+#include "core/WaveHeader.h"
 #include "platform/audio/SoundReader.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -60,12 +63,27 @@ void play(const std::string& path)
     }
 }
 
+// The decoder must be shown what the walk found: the composed header, walked, gives it back.
+void checkComposedHeader(const quelton::WaveLayout& layout)
+{
+    const std::string header = quelton::composeWaveHeader(layout);
+    const quelton::WaveWalk again =
+        quelton::walkWaveChunks(quelton::waveBytesReader(header), header.size() + layout.dataSize);
+    if (!again.layout || again.layout->container != layout.container || again.layout->format != layout.format
+        || again.layout->fact != layout.fact || again.layout->dataOffset != header.size()
+        || again.layout->dataSize != layout.dataSize
+        || (layout.container == quelton::WaveContainer::Rf64 && again.layout->sampleCount != layout.sampleCount))
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    (void)quelton::walkWaveChunks(quelton::waveBytesReader(bytes), bytes.size());
+    const quelton::WaveWalk walk = quelton::walkWaveChunks(quelton::waveBytesReader(bytes), bytes.size());
+    if (walk.layout)
+        checkComposedHeader(*walk.layout);
 
     static InputFile file;
     if (!file.hold(data, size))
