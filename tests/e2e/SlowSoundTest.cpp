@@ -1,6 +1,6 @@
 // The built clock ringing a sound file whose every read is slow, as on a network home folder or
 // a disk spinning up, heard from the sound server's null sink: the window answers at once
-// throughout, the sound comes in pieces as the reads bring it, "Kill Alarm" ends it within the
+// throughout, the sound comes as the reads bring it, "Kill Alarm" ends it within the
 // half minute a play-through may go on after it (and a second), Exit ends the program within a
 // second, also while a read is under way, and no message says anything is wrong: a slow file is
 // no failure.
@@ -35,6 +35,8 @@ using Ms = PingWatch::Ms;
 // half a minute is cut then; the sound may outlast that by a second.
 constexpr double KillLimitSeconds = 30.0;
 constexpr double KillSlackSeconds = 1.0;
+// However slow its reads, the sound is heard within this many seconds of the ringing.
+constexpr double FirstSoundBoundSeconds = 8.0;
 // The sound: a minute of tone, far longer than any slow file lets be heard before the press.
 constexpr int ToneMilliseconds = 60000;
 // The longest the window may take to answer, and Exit to end the program.
@@ -117,16 +119,20 @@ protected:
         return Recording.samples().size();
     }
 
-    // The pieces of sound heard so far, once there are at least `count`.
-    std::vector<SoundRun> WaitForPieces(std::size_t count)
+    // The pieces of sound heard so far, once they hold at least `seconds` of it (some sound for 0).
+    std::vector<SoundRun> WaitForSound(double seconds)
     {
         std::vector<SoundRun> pieces;
-        const bool heard = waitUntil(RingingTimeout, [&] {
+        double heard = 0;
+        const bool enough = waitUntil(RingingTimeout, [&] {
             pieces = heardRuns(Recording.samples(), 0, Bridge);
-            return pieces.size() >= count;
+            heard = 0;
+            for (const SoundRun& piece : pieces)
+                heard += Seconds(piece.last - piece.first);
+            return !pieces.empty() && heard >= seconds;
         });
-        if (!heard)
-            ADD_FAILURE() << pieces.size() << " piece(s) of sound heard, not " << count;
+        if (!enough)
+            ADD_FAILURE() << heard << " s of sound heard in " << pieces.size() << " piece(s), not " << seconds << " s";
         return pieces;
     }
 
@@ -176,9 +182,13 @@ TEST_P(SlowSoundReads, TheWindowAnswersAtOnceKillAlarmEndsTheSoundInTimeAndExitI
 {
     ASSERT_NO_FATAL_FAILURE(ArmWithASlowSound(GetParam().readMs));
     const std::size_t rangAt = WaitForRinging();
-    // Three pieces of the sound, so that the quiet between them is known.
-    const std::vector<SoundRun> before = WaitForPieces(3);
-    ASSERT_GE(before.size(), 3u);
+    // Three seconds of the sound, in as many pieces as the reads bring it, so that the quiet
+    // between them is known.
+    const std::vector<SoundRun> before = WaitForSound(3.0);
+    ASSERT_FALSE(before.empty());
+    // The first block of the file holds the header and the first of the sound: one read.
+    const double firstSound = Seconds(before.front().first - rangAt);
+    EXPECT_LT(firstSound, FirstSoundBoundSeconds) << "the first sound came that long after the ringing";
     std::size_t longestQuiet = 0;
     std::size_t heardBefore = 0;
     for (std::size_t i = 0; i < before.size(); ++i) {
@@ -217,7 +227,7 @@ TEST_P(SlowSoundReads, TheWindowAnswersAtOnceKillAlarmEndsTheSoundInTimeAndExitI
                 "first sound %.1f s after the ringing, then in pieces with up to %.1f s of quiet between them; "
                 "sound for %.1f s after \"Kill Alarm\" (bound %.0f s); Exit ended the program in %.0f ms\n",
                 GetParam().readMs, answers.answered, answers.sent, answers.longest.count(),
-                Seconds(before.front().first - rangAt), Seconds(longestQuiet), soundAfterPress, soundBound,
+                firstSound, Seconds(longestQuiet), soundAfterPress, soundBound,
                 exitTook.count());
 }
 
@@ -233,7 +243,7 @@ TEST_F(SlowSoundFile, ExitWhileItRingsEndsTheProgramWithoutWaitingForTheRead)
     constexpr int ReadMs = 2000;
     ASSERT_NO_FATAL_FAILURE(ArmWithASlowSound(ReadMs));
     WaitForRinging();
-    const std::vector<SoundRun> heard = WaitForPieces(1);
+    const std::vector<SoundRun> heard = WaitForSound(0.0);
     ASSERT_FALSE(heard.empty());
     ASSERT_TRUE(MainWindowNow().showing("push button", "Kill Alarm")) << "it rings no more; " << Describe();
     EXPECT_THAT(ShowingCaptions(), ElementsAre("Quelton")) << "a slow file is no failure; " << Describe();

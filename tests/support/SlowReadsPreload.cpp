@@ -2,8 +2,9 @@
 // every read of one file slow, as a network home folder or a disk spinning up makes it:
 // read(), pread() and pread64() of a descriptor open on a file whose name (the last part of its
 // path) is $QUELTON_SLOW_FILE take $QUELTON_SLOW_READ_MS milliseconds longer, then read as
-// usual. Every other call goes straight to the next library's function. The sound library reads
-// with read() alone (no readv), and the program checks a file's first bytes with pread().
+// usual. Every other call goes straight to the next library's function. The program reads the
+// sound file with pread() (libsndfile reads it through the program's virtual I/O), and other
+// files with read().
 #include "support/DescriptorName.h"
 
 #include <dlfcn.h>

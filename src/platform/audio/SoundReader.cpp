@@ -1,15 +1,20 @@
-// The streamed sound file: our own non-blocking descriptor checked with fstat and by the wave
-// container's first bytes, then libsndfile reading through it (loaded at the first Open).
+// The streamed sound file: our own non-blocking descriptor checked with fstat, its first block
+// read at once and its chunk list walked there, then libsndfile (loaded at the first Open)
+// reading our composed header and the sound data through its virtual I/O.
 #include "platform/audio/SoundReader.h"
 
+#include "core/UniqueFd.h"
+#include "core/WaveChunkWalk.h"
+#include "core/WaveHeader.h"
 #include "platform/audio/MCIDeviceError.h"
+#include "platform/audio/WaveVirtualFile.h"
 #include "platform/audio/detail/SndfileFunctions.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -18,27 +23,33 @@ namespace quelton {
 
 namespace {
 
+// The file's first block, read at once: it holds the header of any wave in practice and the
+// first of its sound, so that a slow folder costs one read before the first sound.
+constexpr std::size_t kFirstBlockBytes = 64 * 1024;
+
 [[noreturn]] void throwSndfileError(SNDFILE* file)
 {
     const char* text = sndfile().strerror(file);
     throw EMCIDeviceError(text != nullptr && *text != '\0' ? text : "Unknown error code");
 }
 
-// Whether the file starts as a wave container does: "RIFF" (or big-endian "RIFX", or "RF64"
-// for files past 4 GB), a size, then "WAVE". Read with pread, so libsndfile starts at offset 0.
-bool startsAsWave(int fd)
+// Up to `length` bytes from `offset`, fewer only at the end of the file.
+std::string readAt(int fd, std::uint64_t offset, std::size_t length)
 {
-    std::array<char, 12> head{};
-    ssize_t got = 0;
-    do {
-        got = ::pread(fd, head.data(), head.size(), 0);
-    } while (got < 0 && errno == EINTR);
-    if (got < 0)
-        throw EMCIDeviceError(std::strerror(errno));
-    if (got != static_cast<ssize_t>(head.size()))
-        return false;
-    const auto is = [&head](std::size_t at, const char* tag) { return std::memcmp(head.data() + at, tag, 4) == 0; };
-    return (is(0, "RIFF") || is(0, "RIFX") || is(0, "RF64")) && is(8, "WAVE");
+    std::string bytes(length, '\0');
+    std::size_t held = 0;
+    while (held < length) {
+        const ssize_t got = ::pread(fd, bytes.data() + held, length - held, static_cast<off_t>(offset + held));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw EMCIDeviceError(std::strerror(errno));
+        if (got == 0)
+            break;
+        held += static_cast<std::size_t>(got);
+    }
+    bytes.resize(held);
+    return bytes;
 }
 
 bool isWaveFormat(int format)
@@ -47,13 +58,23 @@ bool isWaveFormat(int format)
     return container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX || container == SF_FORMAT_RF64;
 }
 
-} // namespace
-
-SoundReader::Descriptor::~Descriptor()
+WaveVirtualFile& source(void* userData)
 {
-    if (fd >= 0)
-        ::close(fd);
+    return *static_cast<WaveVirtualFile*>(userData);
 }
+
+// libsndfile's virtual I/O over the composed file; it never writes.
+SF_VIRTUAL_IO g_virtualIo = {
+    [](void* userData) -> sf_count_t { return static_cast<sf_count_t>(source(userData).length()); },
+    [](sf_count_t offset, int whence, void* userData) -> sf_count_t { return source(userData).seek(offset, whence); },
+    [](void* out, sf_count_t count, void* userData) -> sf_count_t {
+        return count <= 0 ? 0 : static_cast<sf_count_t>(source(userData).read(out, static_cast<std::size_t>(count)));
+    },
+    [](const void*, sf_count_t, void*) -> sf_count_t { return 0; },
+    [](void* userData) -> sf_count_t { return static_cast<sf_count_t>(source(userData).position()); },
+};
+
+} // namespace
 
 void SoundReader::SndfileCloser::operator()(sf_private_tag* file) const noexcept
 {
@@ -62,25 +83,41 @@ void SoundReader::SndfileCloser::operator()(sf_private_tag* file) const noexcept
 
 std::unique_ptr<SoundReader> SoundReader::open(const std::string& path)
 {
-    auto descriptor = std::make_unique<Descriptor>(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (descriptor->fd < 0)
+    UniqueFd descriptor(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!descriptor)
         throw EMCIDeviceError(std::strerror(errno));
     struct stat status {};
-    if (::fstat(descriptor->fd, &status) != 0)
+    if (::fstat(descriptor.get(), &status) != 0)
         throw EMCIDeviceError(std::strerror(errno));
     if (!S_ISREG(status.st_mode))
         throw EMCIDeviceError("it is not a regular file");
-    if (!startsAsWave(descriptor->fd))
-        throw EMCIDeviceError("it is not a wave file");
+
+    const int fd = descriptor.get();
+    const auto fileSize = static_cast<std::uint64_t>(status.st_size);
+    std::string firstBlock = readAt(fd, 0, static_cast<std::size_t>(std::min<std::uint64_t>(kFirstBlockBytes, fileSize)));
+    const WaveByteReader fromBlock = waveBytesReader(firstBlock);
+    const WaveWalk walk = walkWaveChunks(
+        [&](std::uint64_t offset, std::size_t length) {
+            // What lies in the first block, or past a file that it holds whole, comes from memory;
+            // the rest (rare: a header past its first 64 KiB) is read where it lies.
+            const bool inBlock = offset + length <= firstBlock.size() || firstBlock.size() == fileSize;
+            return inBlock ? fromBlock(offset, length) : readAt(fd, offset, length);
+        },
+        fileSize);
+    if (!walk.layout)
+        throw EMCIDeviceError(walk.refusal);
+    const WaveLayout& layout = *walk.layout;
 
     const SndfileFunctions& sf = sndfile();
+    auto composed = std::make_unique<WaveVirtualFile>(std::move(descriptor), std::move(firstBlock),
+                                                      composeWaveHeader(layout), layout.dataOffset, layout.dataSize);
     SF_INFO info{};
-    SNDFILE* opened = sf.open_fd(descriptor->fd, SFM_READ, &info, SF_FALSE);
+    SNDFILE* opened = sf.open_virtual(&g_virtualIo, SFM_READ, &info, composed.get());
     if (opened == nullptr)
         throwSndfileError(nullptr);
     const std::uint64_t claimed = info.frames > 0 ? static_cast<std::uint64_t>(info.frames) : 0;
     std::unique_ptr<SoundReader> reader(
-        new SoundReader(std::move(descriptor), opened, info.samplerate, info.channels, claimed, status.st_size));
+        new SoundReader(std::move(composed), opened, info.samplerate, info.channels, claimed, status.st_size));
     if (!isWaveFormat(info.format))
         throw EMCIDeviceError("it is not a wave file");
     if (info.channels <= 0 || info.samplerate <= 0)
@@ -88,9 +125,9 @@ std::unique_ptr<SoundReader> SoundReader::open(const std::string& path)
     return reader;
 }
 
-SoundReader::SoundReader(std::unique_ptr<Descriptor> descriptor, sf_private_tag* file, int sampleRate, int channels,
+SoundReader::SoundReader(std::unique_ptr<WaveVirtualFile> source, sf_private_tag* file, int sampleRate, int channels,
                          std::uint64_t claimedFrames, std::int64_t openedBytes)
-    : m_descriptor(std::move(descriptor)), m_file(file), m_sampleRate(sampleRate), m_channels(channels),
+    : m_source(std::move(source)), m_file(file), m_sampleRate(sampleRate), m_channels(channels),
       m_claimedFrames(claimedFrames), m_openedBytes(openedBytes)
 {
 }
@@ -100,7 +137,7 @@ SoundReader::~SoundReader() = default;
 std::size_t SoundReader::read(float* out, std::size_t frames)
 {
     const sf_count_t read = sndfile().readf_float(m_file.get(), out, static_cast<sf_count_t>(frames));
-    m_failed = read <= 0 && sndfile().error(m_file.get()) != SF_ERR_NO_ERROR;
+    m_failed = read <= 0 && (m_source->readError() != 0 || sndfile().error(m_file.get()) != SF_ERR_NO_ERROR);
     if (read <= 0)
         return 0;
     m_position += static_cast<std::uint64_t>(read);
@@ -111,6 +148,9 @@ std::string SoundReader::failure() const
 {
     if (!m_failed)
         return {};
+    // A read of the file that failed is the cause; libsndfile saw only a short read.
+    if (m_source->readError() != 0)
+        return std::strerror(m_source->readError());
     const char* text = sndfile().strerror(m_file.get());
     return text != nullptr && *text != '\0' ? text : "Unknown error code";
 }
@@ -118,11 +158,12 @@ std::string SoundReader::failure() const
 bool SoundReader::isCutShort() const
 {
     struct stat status {};
-    return ::fstat(m_descriptor->fd, &status) == 0 && status.st_size < m_openedBytes;
+    return ::fstat(m_source->descriptor(), &status) == 0 && status.st_size < m_openedBytes;
 }
 
 bool SoundReader::seek(std::uint64_t frame)
 {
+    m_source->readAfresh();
     if (sndfile().seek(m_file.get(), static_cast<sf_count_t>(frame), SEEK_SET) < 0)
         return false;
     m_position = frame;

@@ -1,6 +1,8 @@
-// Reads a sound file as it plays: libsndfile over a descriptor of our own, a block at a time, so
-// memory stays the same whatever the file's length and whatever its header claims. Only wave
-// files reach libsndfile: no other of its parsers ever reads what the user chose.
+// Reads a sound file as it plays: our own walk of the wave's chunk list over the file's first
+// block, then libsndfile reading only the chunks it needs and the sound data through its virtual
+// I/O, a block at a time, so memory stays the same whatever the file's length and whatever its
+// header claims. Only wave files reach libsndfile, and of them only a header of our making: no
+// other of its parsers ever reads what the user chose.
 #pragma once
 
 #include <cstddef>
@@ -12,10 +14,13 @@ struct sf_private_tag;
 
 namespace quelton {
 
+class WaveVirtualFile;
+
 class SoundReader {
 public:
     // Opens the file without blocking on a FIFO or a device, accepts only a regular file that
-    // holds a wave container (RIFF, RIFX or RF64), and reads its header. Throws EMCIDeviceError
+    // holds a wave container (RIFF, RIFX or RF64) whose chunk list holds together, and reads its
+    // header, in one read for the file's first block. Throws EMCIDeviceError
     // with the reason alone; the caller names the file. It reads the disk: callers that must
     // not wait for it open the reader on a thread of their own.
     static std::unique_ptr<SoundReader> open(const std::string& path);
@@ -45,22 +50,15 @@ public:
     bool seek(std::uint64_t frame);
 
 private:
-    struct Descriptor {
-        int fd = -1;
-        explicit Descriptor(int value) : fd(value) {}
-        ~Descriptor();
-        Descriptor(const Descriptor&) = delete;
-        Descriptor& operator=(const Descriptor&) = delete;
-    };
     struct SndfileCloser {
         void operator()(sf_private_tag* file) const noexcept;
     };
 
-    SoundReader(std::unique_ptr<Descriptor> descriptor, sf_private_tag* file, int sampleRate, int channels,
+    SoundReader(std::unique_ptr<WaveVirtualFile> source, sf_private_tag* file, int sampleRate, int channels,
                 std::uint64_t claimedFrames, std::int64_t openedBytes);
 
     // Declared first so that it is closed after libsndfile's handle that reads through it.
-    std::unique_ptr<Descriptor> m_descriptor;
+    std::unique_ptr<WaveVirtualFile> m_source;
     std::unique_ptr<sf_private_tag, SndfileCloser> m_file;
     int m_sampleRate;
     int m_channels;

@@ -5,10 +5,12 @@
 #include "platform/audio/MediaPlayer.h"
 #include "platform/base/ErrorBoundary.h"
 #include "support/FakeAudioOutput.h"
+#include "support/RunUntil.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
 #include "support/ToneWave.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -364,7 +366,19 @@ TEST_F(MediaPlayerTest, AFileThatCannotBeReadRaisesItsReasonNamingTheFileWithOne
         {"Ogg named .wav", "OggS\x00\x02\x00\x00\x00\x00\x00\x00\x00\x00"s, notWave},
         {"FLAC named .wav", "fLaC\x00\x00\x00\x22\x10\x00\x10\x00"s, notWave},
         {"a RIFF that holds no wave", "RIFF\x24\x00\x00\x00AVI LIST"s, notWave},
-        {"damaged wave header", "RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00"s, std::nullopt},
+        // Chunk lists that do not hold together never reach libsndfile.
+        {"damaged wave header", "RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00"s,
+         "its chunk \"fmt \" runs past the end of the file"s},
+        {"a LIST past the end", "RIFF\x24\x00\x00\x00WAVELIST\xf0\xff\xff\x7fINFO"s,
+         "its chunk \"LIST\" runs past the end of the file"s},
+        {"no sound data", "RIFF\x1c\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x40\x1f\x00\x00"
+                          "\x80\x3e\x00\x00\x02\x00\x10\x00"s,
+         "it has no sound data"s},
+        // One that holds together in a format libsndfile does not know gets libsndfile's word.
+        {"an unknown codec", "RIFF\x2a\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x34\x12\x01\x00\x40\x1f\x00\x00"
+                             "\x80\x3e\x00\x00\x02\x00\x10\x00"
+                             "data\x06\x00\x00\x00\x01\x02\x03\x04\x05\x06"s,
+         std::nullopt},
     };
     testing::ScriptedDialogs dialogs;
     TApplication app;
@@ -390,6 +404,64 @@ TEST_F(MediaPlayerTest, AFileThatCannotBeReadRaisesItsReasonNamingTheFileWithOne
         EXPECT_EQ(dialogs.messages().back().text, "Cannot play the sound file " + path + ": " + reason + ".");
         EXPECT_FALSE(player.IsOpen());
         EXPECT_EQ(output.OpenDevices(), 0);
+        player.SetFileName(wavePath);
+    }
+}
+
+// The threads the process runs now.
+std::size_t runningThreads()
+{
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+// Each of these once held libsndfile's header parser in a loop for ever, in a LIST-like chunk:
+// now a chunk list that does not hold together is refused, and one that does plays with its
+// damaged LIST stepped over. Either comes within a second, and nothing runs on once it is closed.
+TEST_F(MediaPlayerTest, AWaveThatOnceHungTheDecoderIsToldOrPlaysAtOnceAndLeavesNoThreadRunning)
+{
+    struct Case {
+        const char* input; // in the fuzzer's corpus of inputs that hung
+        std::optional<std::string> reason; // none: it plays
+    };
+    const Case cases[] = {
+        {"list-subchunk-5a905080", "its chunk \"\\x00\\x00\\x00\\x00\" runs past the end of the file"s},
+        {"list-subchunk-85ef1d79", "its chunk \"bext\" runs past the end of the file"s},
+        {"list-subchunk-b23a9686", "its chunk \"\\x00\\x01\\x00\\x01\" runs past the end of the file"s},
+        {"list-subchunk-ca91e3b8", "it holds no samples"s},
+        {"rf64-list-subchunk-8ba574e9", std::nullopt},
+    };
+    testing::ScriptedDialogs dialogs;
+    TApplication app;
+    const std::string path = (folder.path() / "hung.wav").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        std::filesystem::copy_file(std::filesystem::path(QUELTON_FUZZ_CORPUS) / "hangs" / c.input, path,
+                                   std::filesystem::copy_options::overwrite_existing);
+        player.SetFileName(path);
+        const std::size_t threadsBefore = runningThreads();
+        const std::size_t messagesBefore = dialogs.messages().size();
+        if (c.reason)
+            dialogs.answerMessage(MessageButton::OK);
+
+        const auto rang = std::chrono::steady_clock::now();
+        runGuarded([this] {
+            player.Open();
+            player.Play();
+        });
+        const auto told = [&] { return dialogs.messages().size() > messagesBefore; };
+        ASSERT_TRUE(testing::runUntil([&] { return told() || output.IsPlaying(); }, 1000))
+            << "neither told nor playing within a second";
+        EXPECT_LT(std::chrono::steady_clock::now() - rang, std::chrono::seconds(1));
+        if (c.reason) {
+            ASSERT_TRUE(told());
+            EXPECT_EQ(dialogs.messages().back().text, "Cannot play the sound file " + path + ": " + *c.reason + ".");
+        } else {
+            EXPECT_TRUE(output.IsPlaying());
+        }
+        player.Close();
+        EXPECT_TRUE(testing::runUntil([&] { return runningThreads() <= threadsBefore; }, 1000))
+            << "a thread is left running";
         player.SetFileName(wavePath);
     }
 }

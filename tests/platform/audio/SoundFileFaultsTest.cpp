@@ -1,6 +1,7 @@
 // A sound file that reads slowly, fails, or is cut short while it rings, played through the real
 // audio output into the test's null sink: the event loop never stalls, "Kill Alarm" and Exit keep
-// their time, and a failure is told once while the sound goes on with what was read.
+// their time, a slow file is heard after its first read, and a failure is told once while the
+// sound goes on with what was read.
 #include "platform/application/Application.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/MediaPlayer.h"
@@ -129,7 +130,8 @@ TEST_F(SoundFileFaults, ASlowFileNeverHoldsUpTheWindowKillAlarmOrExit)
         std::chrono::milliseconds perRead;
         long readsBeforeKill;
     };
-    for (const Case c : {Case{2000ms, 3}, Case{200ms, 30}}) {
+    // The reads come a first block and then 256 KiB at a time: a minute of the tone is 21 of them.
+    for (const Case c : {Case{2000ms, 3}, Case{200ms, 10}}) {
         SCOPED_TRACE(std::to_string(c.perRead.count()) + " ms a read");
         const std::string path = write("slow.wav", 60000);
         const ReadShaping slow("slow.wav", c.perRead);
@@ -162,13 +164,44 @@ TEST_F(SoundFileFaults, ASlowFileNeverHoldsUpTheWindowKillAlarmOrExit)
     }
 }
 
+TEST_F(SoundFileFaults, AFileOnAFolderThatAnswersEachReadInTwoSecondsIsHeardAfterOneRead)
+{
+    const std::string path = write("distant.wav", 20000);
+    PulseRecording recording;
+    ASSERT_TRUE(recording.waitUntilStreaming(5000));
+    const ReadShaping distant("distant.wav", 2000ms);
+    Ringing ringing(path);
+    const SteadyTime rang = now();
+    ringing.start();
+    long readsBeforeSound = -1;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            if (recording.soundStretches().empty())
+                return false;
+            readsBeforeSound = ReadShaping::reads();
+            return true;
+        },
+        60000))
+        << "nothing was heard";
+    const Ms heardAfter = recording.steadyTimeAt(recording.soundStretches().front().startMs) - rang;
+    // The header and the first of the sound come in the file's first block; the read after it
+    // may have started by the time its sound is heard.
+    EXPECT_LE(readsBeforeSound, 2);
+    EXPECT_LT(heardAfter.count(), 8000.0) << "a ringing heard that late is a ringing missed";
+    std::printf("[ figures  ] 2000 ms a read: first heard %.0f ms after the ringing, after %ld read(s) of the file\n",
+                heardAfter.count(), readsBeforeSound);
+    ringing.kill(2000ms);
+    ASSERT_TRUE(runUntil([&] { return !ringing.player->IsOpen(); }, 10000)) << "the sound never ended";
+}
+
 TEST_F(SoundFileFaults, AFileThatFailsOrIsCutShortWhileRingingIsToldOnceAndStaysAudible)
 {
     struct Case {
         const char* name;
         long readsBeforeFailing; // negative: the file is cut short instead
     };
-    for (const Case c : {Case{"read error", 20}, Case{"cut short", -1}}) {
+    // The first block and two reads of 256 KiB hold the first 6.5 s of the tone.
+    for (const Case c : {Case{"read error", 3}, Case{"cut short", -1}}) {
         SCOPED_TRACE(c.name);
         const std::string path = write("failing.wav", 20000);
         const ReadShaping failing("failing.wav", 0ms, c.readsBeforeFailing);

@@ -1,17 +1,22 @@
 // The sound reader over files of every length that matters to its blocks, read to the end and
-// then again from the start through its one position; every wave variant it is to play; and the
-// containers it refuses before libsndfile parses them.
+// then again from the start through its one position; every wave variant it is to play, read as
+// libsndfile reads the file itself; the containers it refuses before libsndfile parses them; and
+// the reads of the file it costs.
 #include "platform/audio/MCIDeviceError.h"
 #include "platform/audio/SoundReader.h"
 #include "support/IndexedWave.h"
+#include "support/ReadShaping.h"
 #include "support/TestFiles.h"
 #include "support/ToneWave.h"
+#include "support/WaveTags.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -26,6 +31,18 @@ constexpr std::uint64_t kThreeHours = 3ull * 3600 * 8000;
 
 // Reads `frames` frames in blocks of 4096 and checks each against the indexed sample it must be;
 // returns the frames read.
+// Every sample of the file as libsndfile reads the file itself.
+std::vector<float> readBySndfile(const std::string& path)
+{
+    SF_INFO info{};
+    const std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> file(sf_open(path.c_str(), SFM_READ, &info), sf_close);
+    if (!file)
+        return {};
+    std::vector<float> samples(static_cast<std::size_t>(info.frames * info.channels));
+    samples.resize(static_cast<std::size_t>(sf_readf_float(file.get(), samples.data(), info.frames) * info.channels));
+    return samples;
+}
+
 std::uint64_t readChecked(SoundReader& reader, std::uint64_t frames, std::uint64_t from, std::uint64_t written)
 {
     std::vector<float> block(4096);
@@ -95,6 +112,10 @@ TEST(SoundReader, OpensEveryWaveVariantAndRefusesOtherContainers)
         int channels;
         int rate;
         bool plays;
+        bool tagged = false; // with a title (LIST), broadcast info, cue points and a loop
+        // libsndfile cannot open it itself: it writes the cue and smpl chunks of a RIFX
+        // little-endian and then misreads them, so it played nothing before our own walk.
+        bool unreadByLibsndfile = false;
     };
     const Case cases[] = {
         {"8-bit", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, 8000, true},
@@ -108,6 +129,17 @@ TEST(SoundReader, OpensEveryWaveVariantAndRefusesOtherContainers)
         {"192 kHz", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 192000, true},
         {"WAVEX", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 4, 44100, true},
         {"RF64", SF_FORMAT_RF64 | SF_FORMAT_PCM_16, 2, 44100, true},
+        {"32-bit", SF_FORMAT_WAV | SF_FORMAT_PCM_32, 1, 96000, true},
+        {"A-law", SF_FORMAT_WAV | SF_FORMAT_ALAW, 1, 8000, true},
+        {"GSM 6.10", SF_FORMAT_WAV | SF_FORMAT_GSM610, 1, 8000, true},
+        {"RIFX", SF_FORMAT_WAV | SF_FORMAT_PCM_16 | SF_ENDIAN_BIG, 2, 44100, true},
+        {"WAVEX float", SF_FORMAT_WAVEX | SF_FORMAT_FLOAT, 2, 48000, true},
+        {"RF64 float", SF_FORMAT_RF64 | SF_FORMAT_FLOAT, 1, 44100, true},
+        {"16-bit, tagged", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, true, true},
+        {"MS ADPCM, tagged", SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM, 1, 22050, true, true},
+        {"RIFX, tagged", SF_FORMAT_WAV | SF_FORMAT_PCM_24 | SF_ENDIAN_BIG, 1, 8000, true, true, true},
+        {"WAVEX, tagged", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 2, 44100, true, true},
+        {"RF64, tagged", SF_FORMAT_RF64 | SF_FORMAT_PCM_24, 2, 48000, true, true},
         {"AU", SF_FORMAT_AU | SF_FORMAT_PCM_16, 1, 8000, false},
         {"AIFF", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 1, 8000, false},
         {"FLAC", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 8000, false},
@@ -124,7 +156,11 @@ TEST(SoundReader, OpensEveryWaveVariantAndRefusesOtherContainers)
         info.format = c.format;
         SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
         ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+        if (c.tagged)
+            testing::addWaveTags(file);
         std::vector<short> samples(4000 * static_cast<std::size_t>(c.channels), 1000);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<short>(static_cast<int>(i * 997 % 20000) - 10000);
         ASSERT_EQ(sf_writef_short(file, samples.data(), 4000), 4000);
         sf_close(file);
 
@@ -141,12 +177,66 @@ TEST(SoundReader, OpensEveryWaveVariantAndRefusesOtherContainers)
         EXPECT_EQ(reader->channels(), c.channels);
         EXPECT_EQ(reader->sampleRate(), c.rate);
         std::vector<float> block(4096 * static_cast<std::size_t>(c.channels));
+        std::vector<float> heard;
         std::uint64_t frames = 0;
-        while (const std::size_t got = reader->read(block.data(), 4096))
+        while (const std::size_t got = reader->read(block.data(), 4096)) {
             frames += got;
+            heard.insert(heard.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got) * c.channels);
+        }
         EXPECT_GE(frames, 4000u) << "every frame written is read";
         EXPECT_EQ(frames, reader->claimedFrames());
+        // The frames written sound as libsndfile itself reads them; past them, the codec's last
+        // block is decoded from whatever follows the data in the file, which differs.
+        std::vector<float> expected = readBySndfile(path);
+        if (c.unreadByLibsndfile) {
+            ASSERT_TRUE(expected.empty()) << "libsndfile reads it now";
+            for (const short sample : samples)
+                expected.push_back(static_cast<float>(sample) / 32768.0f);
+        }
+        const std::size_t written = samples.size();
+        ASSERT_GE(heard.size(), written);
+        ASSERT_GE(expected.size(), written);
+        EXPECT_TRUE(std::equal(heard.begin(), heard.begin() + static_cast<std::ptrdiff_t>(written), expected.begin()))
+            << "the samples differ from libsndfile's own reading of the file";
     }
+}
+
+TEST(SoundReader, OpensAndGivesTheFirstSoundInOneReadOfTheFileAndTheRestInLargeReads)
+{
+    testing::TemporaryFolder folder;
+    const std::string path = (folder.path() / "counted.wav").string();
+    // Ten minutes: far more than the first block holds.
+    constexpr std::uint64_t kFrames = 10 * 60 * 8000;
+    testing::writeIndexedWave(path, kFrames);
+    const auto fileSize = std::filesystem::file_size(path);
+
+    const testing::ReadShaping counted("counted.wav", std::chrono::milliseconds(0));
+    const std::unique_ptr<SoundReader> reader = SoundReader::open(path);
+    std::vector<float> block(4096);
+    ASSERT_EQ(reader->read(block.data(), 4096), 4096u);
+    EXPECT_EQ(testing::ReadShaping::reads(), 1) << "reads before the first sound";
+
+    EXPECT_EQ(readChecked(*reader, kFrames - 4096, 4096, kFrames), kFrames - 4096);
+    // The first block, then the rest in reads of 256 KiB, and the one that finds the end.
+    const long largeReads = static_cast<long>((fileSize - 64 * 1024 + 256 * 1024 - 1) / (256 * 1024));
+    EXPECT_LE(testing::ReadShaping::reads(), 1 + largeReads + 1) << "a file of " << fileSize << " bytes";
+}
+
+TEST(SoundReader, AReadOfTheFileThatFailsIsToldAndNotTakenForTheEnd)
+{
+    testing::TemporaryFolder folder;
+    const std::string path = (folder.path() / "failing.wav").string();
+    testing::writeIndexedWave(path, 200000);
+    // The first read, of the first block, succeeds; every later one fails.
+    const testing::ReadShaping failing("failing.wav", std::chrono::milliseconds(0), 1);
+    const std::unique_ptr<SoundReader> reader = SoundReader::open(path);
+    std::vector<float> block(4096);
+    std::uint64_t frames = 0;
+    while (const std::size_t got = reader->read(block.data(), 4096))
+        frames += got;
+    EXPECT_LT(frames, 200000u);
+    EXPECT_GT(frames, 0u) << "what the first block held is played";
+    EXPECT_EQ(reader->failure(), "Input/output error");
 }
 
 } // namespace

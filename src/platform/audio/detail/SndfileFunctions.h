@@ -9,7 +9,7 @@
 // Every function of the table, named as libsndfile names them without its "sf_" prefix. The one
 // list both declares the members and resolves them, so none can be declared and left unresolved.
 #define QUELTON_SNDFILE_FUNCTIONS(X) \
-    X(open_fd) \
+    X(open_virtual) \
     X(close) \
     X(error) \
     X(strerror) \
