@@ -91,10 +91,13 @@ public:
             m_layout.sampleCount = readNumber(ds64, 24, 8, false);
             next = 12 + 8 + size + (size & 1);
         }
-        if (containerSize < 4)
-            return refused(std::string("its ") + containerName(m_layout.container) + " chunk is too short to hold a wave");
-        // A container longer than the file is one cut short: it holds what the file holds.
-        m_containerEnd = containerSize >= m_fileSize ? m_fileSize : std::min(m_fileSize, 8 + containerSize);
+        // A container longer than the file is one cut short: it holds what the file holds. One
+        // too short to hold even the wave's name is a size its writer never filled in (a
+        // recorder writing to a pipe leaves 0), and the file's length stands for it, as the
+        // decoder itself takes it.
+        const bool sizeLeftUnfilled = containerSize < 4;
+        m_containerEnd = containerSize >= m_fileSize || sizeLeftUnfilled ? m_fileSize
+                                                                         : std::min(m_fileSize, 8 + containerSize);
         if (next > m_containerEnd)
             return refused(std::string("its ds64 chunk runs past the end of the ") + pastWhat(next));
         return walkChunks(next);
@@ -131,8 +134,11 @@ private:
                 if (m_layout.container == WaveContainer::Rf64 && size == 0xFFFFFFFF)
                     size = m_dataSize64;
                 // Sound data past the end is a recording cut short: the samples there are played.
+                // The data's own size counts, bounded by the file only: a container whose size was
+                // left short (a recorder that wrote its header before the sound) still plays all
+                // of its sound, as it does with the decoder alone.
                 m_layout.dataOffset = body;
-                m_layout.dataSize = std::min(size, m_containerEnd - body);
+                m_layout.dataSize = std::min(size, m_fileSize - body);
                 return WaveWalk{std::move(m_layout), {}};
             }
             if (body + size > m_containerEnd)

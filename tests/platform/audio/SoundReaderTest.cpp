@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -198,6 +199,38 @@ TEST(SoundReader, OpensEveryWaveVariantAndRefusesOtherContainers)
         ASSERT_GE(expected.size(), written);
         EXPECT_TRUE(std::equal(heard.begin(), heard.begin() + static_cast<std::ptrdiff_t>(written), expected.begin()))
             << "the samples differ from libsndfile's own reading of the file";
+    }
+}
+
+// Recorders that write to a pipe write the header before the sound and never come back to it:
+// the container's size stays 0, or covers the header alone. libsndfile plays such a file whole,
+// and so must the walk in front of it.
+TEST(SoundReader, PlaysAWholeFileWhoseContainerSizeWasNeverFilledIn)
+{
+    const std::uint32_t sizes[] = {0, 36};
+    testing::TemporaryFolder folder;
+    for (const std::uint32_t size : sizes) {
+        SCOPED_TRACE("RIFF size " + std::to_string(size));
+        const std::string path = (folder.path() / "piped.wav").string();
+        testing::ToneWave tone;
+        tone.milliseconds = 500;
+        testing::writeToneWave(path, tone);
+        {
+            std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+            const char little[4] = {static_cast<char>(size & 0xff), static_cast<char>((size >> 8) & 0xff), 0, 0};
+            file.seekp(4);
+            file.write(little, 4);
+            ASSERT_TRUE(file.good());
+        }
+        const std::vector<float> expected = readBySndfile(path);
+        ASSERT_FALSE(expected.empty()) << "libsndfile plays it itself";
+
+        const std::unique_ptr<SoundReader> reader = SoundReader::open(path);
+        std::vector<float> block(4096 * static_cast<std::size_t>(reader->channels()));
+        std::vector<float> heard;
+        while (const std::size_t got = reader->read(block.data(), 4096))
+            heard.insert(heard.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got) * reader->channels());
+        EXPECT_EQ(heard, expected);
     }
 }
 
