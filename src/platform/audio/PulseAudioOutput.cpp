@@ -29,13 +29,10 @@ namespace quelton {
 
 namespace {
 
-// What the stream asks the server to hold. An alarm needs no low latency: the loop is seamless
-// and its ends are told from the stream's timing whatever the latency, so the server is left
-// free to run at the long buffers that wake the machine least.
+// The latency the stream asks for, its own buffer and the sink's together. An alarm needs no low
+// latency: the loop is seamless and its ends are told from the stream's timing whatever the
+// latency, so the server is left free to run at long buffers that wake the machine little.
 constexpr pa_usec_t kBufferUsec = 2 * PA_USEC_PER_SEC;
-// What the server waits to hold before it plays, at the start and after the sound came too
-// slowly: a slow disk is heard in pieces of this length rather than not at all.
-constexpr pa_usec_t kPrebufferUsec = 250 * PA_USEC_PER_MSEC;
 // How long Open itself waits for the server: a server that refuses is known by then.
 constexpr pa_usec_t kOpenWaitUsec = 25 * PA_USEC_PER_MSEC;
 // How long one connection attempt may take before the server counts as not answering.
@@ -318,10 +315,16 @@ private:
         pa_buffer_attr buffer;
         buffer.maxlength = static_cast<std::uint32_t>(-1);
         buffer.tlength = static_cast<std::uint32_t>(pulse().usec_to_bytes(kBufferUsec, &*m_spec));
-        buffer.prebuf = static_cast<std::uint32_t>(pulse().usec_to_bytes(kPrebufferUsec, &*m_spec));
+        // The server's default: the stream starts once its buffer is full, which a local file
+        // does within milliseconds, so it never starts on a part of its first request.
+        buffer.prebuf = static_cast<std::uint32_t>(-1);
         buffer.minreq = static_cast<std::uint32_t>(-1);
         buffer.fragsize = static_cast<std::uint32_t>(-1);
-        const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+        // The buffer is the whole latency, the stream's and the sink's together: a sink that runs
+        // at the stream's full length besides renders the stream's whole buffer at once, and the
+        // first frames of a new stream are then lost.
+        const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE
+                                                          | PA_STREAM_ADJUST_LATENCY);
         if (pulse().stream_connect_playback(m_stream, nullptr, &buffer, flags, nullptr, nullptr) < 0) {
             releaseStream();
             return false;

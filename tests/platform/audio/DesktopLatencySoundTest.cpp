@@ -1,0 +1,230 @@
+// The ringing's sound through the program's own player and the real audio output, on a sink
+// that runs at a desktop's latency: its only listener, the recorder, asks for two seconds, so
+// the server picks the long buffer it uses when the clock plays alone. The sound's samples tell
+// their own position, so the recording shows which frame of the sound was heard when.
+#include "platform/audio/AudioOutput.h"
+#include "platform/audio/MediaPlayer.h"
+#include "platform/audio/PulseAudioOutput.h"
+#include "support/PositionWave.h"
+#include "support/PulseRecording.h"
+#include "support/RunUntil.h"
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStringList>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace quelton {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::HeardRun;
+using testing::PositionWave;
+using testing::PulseRecording;
+using testing::runUntil;
+using testing::SteadyTime;
+
+constexpr int kRate = PulseRecording::kSampleRate;
+constexpr int kListenerLatencyMs = 2000;
+
+std::uint64_t framesOf(std::chrono::milliseconds length)
+{
+    return static_cast<std::uint64_t>(length.count()) * kRate / 1000;
+}
+
+double msOf(std::size_t samples)
+{
+    return 1000.0 * static_cast<double>(samples) / kRate;
+}
+
+std::optional<std::string> pactl(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("pactl"), arguments);
+    if (!process.waitForFinished(5000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::nullopt;
+    return process.readAllStandardOutput().trimmed().toStdString();
+}
+
+// A null sink on the run's server, made the default for its lifetime, that keeps what a
+// desktop's sink allows: rewinds, and a latency of up to two seconds.
+class DesktopSink {
+public:
+    static constexpr const char* kName = "quelton_desktop_latency";
+
+    DesktopSink()
+    {
+        m_module = pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                          QStringLiteral("sink_name=%1").arg(QString::fromLatin1(kName)),
+                          QStringLiteral("rate=44100"), QStringLiteral("channels=2")})
+                       .value_or("");
+        if (!m_module.empty())
+            m_default = pactl({QStringLiteral("set-default-sink"), QString::fromLatin1(kName)}).has_value();
+    }
+    ~DesktopSink()
+    {
+        pactl({QStringLiteral("set-default-sink"), QString::fromLocal8Bit(std::getenv("QUELTON_PULSE_SINK"))});
+        if (!m_module.empty())
+            pactl({QStringLiteral("unload-module"), QString::fromStdString(m_module)});
+    }
+    DesktopSink(const DesktopSink&) = delete;
+    DesktopSink& operator=(const DesktopSink&) = delete;
+
+    bool isDefault() const { return m_default; }
+
+private:
+    std::string m_module;
+    bool m_default = false;
+};
+
+// The player as the ringing drives it: every notice plays again while `looping` holds; the first
+// notice after that closes the device.
+class RingingPlayer {
+public:
+    explicit RingingPlayer(const std::string& path)
+    {
+        player.SetFileName(path);
+        player.OnNotify = [this] {
+            ++notices;
+            if (looping)
+                player.Play();
+            else
+                player.Close();
+        };
+    }
+
+    void start()
+    {
+        looping = true;
+        player.Open();
+        player.Play();
+    }
+
+    void kill(std::chrono::milliseconds limit)
+    {
+        looping = false;
+        player.EndPlayThroughWithin(limit);
+    }
+
+    TMediaPlayer player;
+    bool looping = false;
+    int notices = 0;
+};
+
+class DesktopLatencySound : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string reason = PulseRecording::unavailableReason();
+        if (!reason.empty())
+            GTEST_SKIP() << reason;
+        sink.emplace();
+        ASSERT_TRUE(sink->isDefault()) << "no sink of the desktop's kind";
+        recording.emplace(kListenerLatencyMs, DesktopSink::kName);
+        ASSERT_TRUE(recording->waitUntilStreaming(10000)) << "parec delivers nothing";
+    }
+
+    std::string writeWave(const PositionWave& positions)
+    {
+        wave = positions;
+        const std::string path = (folder.path() / "positions.wav").string();
+        testing::writePositionWave(path, wave);
+        return path;
+    }
+
+    // Runs until this many samples have been heard since the first sound; false after timeoutMs.
+    bool hearFor(std::size_t samples, int timeoutMs)
+    {
+        return runUntil([&] {
+            const auto runs = testing::heardRuns(recording->samples(), wave);
+            return !runs.empty() && recording->samples().size() - runs.front().firstSample > samples;
+        }, timeoutMs);
+    }
+
+    const AudioOutputOverride systemSound{openPulseAudioOutput};
+    testing::TemporaryFolder folder;
+    std::optional<DesktopSink> sink;
+    std::optional<PulseRecording> recording;
+    PositionWave wave;
+};
+
+class EveryFrameHeard : public DesktopLatencySound, public ::testing::WithParamInterface<std::chrono::milliseconds> {};
+
+TEST_P(EveryFrameHeard, OnceAndInOrderFromTheFirst)
+{
+    RingingPlayer ringing(writeWave(PositionWave{framesOf(GetParam()), 0, kRate}));
+    ringing.start();
+    // Two play-throughs and a bit, across two seams.
+    const std::size_t judged = 2 * wave.length() + framesOf(300ms);
+    ASSERT_TRUE(hearFor(judged, 30000)) << "the loop was not heard for long enough";
+    ringing.player.Close();
+
+    const std::vector<HeardRun> runs = testing::heardRuns(recording->samples(), wave);
+    ASSERT_FALSE(runs.empty());
+    EXPECT_EQ(runs.front().firstFrame, 0u) << "the ringing did not start at the sound's first frame: "
+                                           << testing::describe(runs);
+    EXPECT_GE(runs.front().samples, judged) << "a frame was skipped or silence fell: " << testing::describe(runs);
+    std::printf("[ figures  ] %lld ms sound at a %d ms listener: %s\n", static_cast<long long>(GetParam().count()),
+                kListenerLatencyMs, testing::describe(runs, 6).c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(DesktopLatency, EveryFrameHeard, ::testing::Values(1000ms, 4000ms),
+                         [](const ::testing::TestParamInfo<std::chrono::milliseconds>& length) {
+                             return std::to_string(length.param.count()) + "ms";
+                         });
+
+TEST_F(DesktopLatencySound, OnsetsOfASoundWithASilentTailAreSpacedByItsLengthFromTheFirst)
+{
+    // 0.4 s of sound, then 0.2 s of silence.
+    RingingPlayer ringing(writeWave(PositionWave{framesOf(400ms), framesOf(200ms), kRate}));
+    ringing.start();
+    ASSERT_TRUE(hearFor(5 * wave.length() + framesOf(100ms), 30000)) << "the loop was not heard for long enough";
+    ringing.player.Close();
+
+    const std::vector<HeardRun> runs = testing::heardRuns(recording->samples(), wave);
+    ASSERT_GE(runs.size(), 6u) << testing::describe(runs);
+    for (std::size_t i = 0; i < 6; ++i) {
+        SCOPED_TRACE("play-through " + std::to_string(i + 1) + " of " + testing::describe(runs));
+        EXPECT_EQ(runs[i].firstFrame, 0u);
+        if (i + 1 < 6) {
+            EXPECT_EQ(runs[i].samples, wave.frames);
+        }
+        if (i > 0) {
+            EXPECT_EQ(runs[i].firstSample - runs[i - 1].firstSample, wave.length())
+                << "onsets " << msOf(runs[i].firstSample - runs[i - 1].firstSample) << " ms apart";
+        }
+    }
+}
+
+TEST_F(DesktopLatencySound, KillAlarmTenSecondsIntoAThirtySecondSoundLetsItPlayTwentySecondsMore)
+{
+    RingingPlayer ringing(writeWave(PositionWave{framesOf(30000ms), 0, kRate}));
+    ringing.start();
+    ASSERT_TRUE(hearFor(framesOf(10000ms), 20000)) << "the sound was not heard for ten seconds";
+    const SteadyTime killedAt = std::chrono::steady_clock::now();
+    ringing.kill(30000ms);
+    ASSERT_TRUE(runUntil([&] { return !ringing.player.IsOpen(); }, 30000)) << "the device never closed";
+    ASSERT_TRUE(recording->waitUntilRecorded(std::chrono::steady_clock::now() + 500ms, 10000));
+
+    const std::vector<HeardRun> runs = testing::heardRuns(recording->samples(), wave);
+    ASSERT_FALSE(runs.empty());
+    EXPECT_EQ(runs.size(), 1u) << "one whole play-through, nothing after it: " << testing::describe(runs);
+    EXPECT_EQ(runs.front().firstFrame, 0u) << testing::describe(runs);
+    EXPECT_EQ(runs.front().samples, wave.frames) << "heard to its last frame: " << testing::describe(runs);
+    const double startMs = msOf(runs.front().firstSample);
+    const double endMs = msOf(runs.back().firstSample + runs.back().samples);
+    const double killedMs = recording->recordingMsAt(killedAt);
+    EXPECT_NEAR(endMs - killedMs, 30000.0 - (killedMs - startMs), 300.0) << "the play-through under way runs to its end";
+    std::printf("[ figures  ] Kill Alarm %.0f ms into a 30 s sound at a %d ms listener; it went on for %.0f ms\n",
+                killedMs - startMs, kListenerLatencyMs, endMs - killedMs);
+}
+
+} // namespace
+} // namespace quelton
