@@ -69,7 +69,7 @@ public:
                 waitBriefly();
                 m_opening = false;
                 if (m_connection->state() == PulseConnection::State::Failed)
-                    failure = "No audio output is available (" + m_connection->reason() + ")";
+                    serverAway();
             }
             if (!failure.empty()) {
                 m_feed->setWakeup({});
@@ -253,13 +253,22 @@ private:
     void connectionFailed()
     {
         if (m_opening)
-            return; // the constructor reports it
+            return; // the constructor tells it
         if (!m_everReady) {
-            reportFailure("No audio output is available (" + m_connection->reason() + ")");
+            serverAway();
             return;
         }
         // A server that was there and went away is waited for quietly.
         rememberResumeFrame();
+        scheduleReconnect();
+    }
+
+    // No server has answered this device yet: the user is told once, and it is waited for as
+    // one that went away, so that the sound comes when the server does (a laptop that wakes
+    // rings before its sound server is back).
+    void serverAway()
+    {
+        reportProblem("No audio output is available (" + m_connection->reason() + ")", true);
         scheduleReconnect();
     }
 
@@ -523,13 +532,20 @@ private:
     {
         m_wanted = m_requestOpen = false;
         m_retryTimer->disarm();
+        reportProblem(std::move(reason), false);
+    }
+
+    // Tells the GUI thread why nothing is heard, once for the device's whole life: `waiting`
+    // when it goes on trying.
+    void reportProblem(std::string reason, bool waiting)
+    {
         if (std::exchange(m_failureReported, true))
             return;
         QMetaObject::invokeMethod(
             &m_guiThread,
-            [this, reason = std::move(reason)] {
+            [this, reason = std::move(reason), waiting] {
                 if (m_onFailed)
-                    m_onFailed(reason);
+                    m_onFailed(reason, waiting);
             },
             Qt::QueuedConnection);
     }

@@ -2,12 +2,16 @@
 // that runs at a desktop's latency: its only listener, the recorder, asks for two seconds, so
 // the server picks the long buffer it uses when the clock plays alone. The sound's samples tell
 // their own position, so the recording shows which frame of the sound was heard when.
+#include "platform/application/Application.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/MediaPlayer.h"
 #include "platform/audio/PulseAudioOutput.h"
+#include "platform/base/ErrorBoundary.h"
 #include "support/PositionWave.h"
 #include "support/PulseRecording.h"
 #include "support/RunUntil.h"
+#include "support/ScriptedDialogs.h"
+#include "support/SoundServerProcess.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -224,6 +228,60 @@ TEST_F(DesktopLatencySound, KillAlarmTenSecondsIntoAThirtySecondSoundLetsItPlayT
     EXPECT_NEAR(endMs - killedMs, 30000.0 - (killedMs - startMs), 300.0) << "the play-through under way runs to its end";
     std::printf("[ figures  ] Kill Alarm %.0f ms into a 30 s sound at a %d ms listener; it went on for %.0f ms\n",
                 killedMs - startMs, kListenerLatencyMs, endMs - killedMs);
+}
+
+// Runs the event loop until the steady clock reaches `until`.
+bool runUntilTime(SteadyTime until)
+{
+    return runUntil([until] { return std::chrono::steady_clock::now() >= until; },
+                    static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count()) + 5000);
+}
+
+TEST(DesktopLatencySoundServer, AwayAtTheMinuteAndUpThreeSecondsLaterIsToldOnceAndThenHeardFromTheStart)
+{
+    const std::string unavailable = PulseRecording::unavailableReason();
+    if (!unavailable.empty())
+        GTEST_SKIP() << unavailable;
+    testing::ScriptedDialogs dialogs;
+    TApplication app;
+    dialogs.answerMessage(MessageButton::OK);
+    const AudioOutputOverride systemSound{openPulseAudioOutput};
+    testing::TemporaryFolder folder;
+    const PositionWave wave{framesOf(1000ms), 0, kRate};
+    const std::string path = (folder.path() / "positions.wav").string();
+    testing::writePositionWave(path, wave);
+    ASSERT_TRUE(testing::killSoundServer(5000)) << "the sound server did not stop";
+
+    RingingPlayer ringing(path);
+    runGuarded([&ringing] { ringing.start(); });
+    ASSERT_TRUE(runUntilTime(std::chrono::steady_clock::now() + 3000ms));
+    ASSERT_EQ(dialogs.messages().size(), 1u) << "told once while the server is away";
+    EXPECT_EQ(dialogs.messages().front().text,
+              "Cannot play the sound file " + path + ": No audio output is available (Connection refused).");
+    ASSERT_TRUE(ringing.player.IsOpen()) << "the ringing waits for the server";
+
+    ASSERT_TRUE(testing::startSoundServer(10000)) << "the sound server did not start again";
+    const SteadyTime arrivedAt = std::chrono::steady_clock::now();
+    PulseRecording recording(kListenerLatencyMs);
+    ASSERT_TRUE(recording.waitUntilStreaming(10000)) << "parec delivers nothing";
+    ASSERT_TRUE(runUntil([&] {
+        const auto runs = testing::heardRuns(recording.samples(), wave);
+        return !runs.empty() && recording.samples().size() - runs.front().firstSample > framesOf(1500ms);
+    }, 10000)) << "the sound did not come with the server";
+    ringing.player.Close();
+
+    const std::vector<HeardRun> runs = testing::heardRuns(recording.samples(), wave);
+    // When the first frame of the play-through heard first was played, told from where the
+    // recording met it: a sound that came mid-way into the file would place it before the server.
+    const HeardRun& first = runs.front();
+    const double startedAfterMs =
+        recording.recordingMsAt(arrivedAt) * -1.0 + msOf(first.firstSample) - msOf(first.firstFrame);
+    EXPECT_GE(first.samples, framesOf(1200ms)) << "heard whole: " << testing::describe(runs);
+    EXPECT_LT(startedAfterMs, 1000.0) << "the sound came late after the server";
+    EXPECT_GT(startedAfterMs, -300.0) << "the sound did not start with a play-through: " << testing::describe(runs);
+    EXPECT_EQ(dialogs.messages().size(), 1u) << "told once in all";
+    std::printf("[ figures  ] server away at the minute, up 3 s later: the play-through started %.0f ms after it "
+                "answered\n", startedAfterMs);
 }
 
 } // namespace
