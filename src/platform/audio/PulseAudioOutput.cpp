@@ -6,6 +6,8 @@
 // loop's thread posts what happens to the GUI thread's event queue.
 #include "platform/audio/PulseAudioOutput.h"
 
+#include "core/KillAlarm.h"
+#include "core/PlayThroughLedger.h"
 #include "core/SoundLoop.h"
 #include "platform/audio/MCIDeviceError.h"
 #include "platform/audio/PulseConnection.h"
@@ -18,6 +20,7 @@
 #include <QObject>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -39,11 +42,17 @@ constexpr pa_usec_t kOpenWaitUsec = 25 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t kConnectDeadlineUsec = 1500 * PA_USEC_PER_MSEC;
 // Reconnection attempts come no closer together than this.
 constexpr pa_usec_t kRetryIntervalUsec = PA_USEC_PER_SEC;
-// A play-through that is cut fades out over this much of its end.
-constexpr pa_usec_t kFadeUsec = 200 * PA_USEC_PER_MSEC;
-// Beyond a finish's limit, the time its cut may take to be heard before the sound is ended
-// regardless: a stream starved by a slow disk plays slower than the clock.
-constexpr pa_usec_t kFinishGraceUsec = 500 * PA_USEC_PER_MSEC;
+// A stream that has played nothing this long after it was made is taken for one that cannot
+// play, and the connection is made again without shared memory.
+constexpr pa_usec_t kStreamStartUsec = 2 * PA_USEC_PER_SEC;
+// A ringing that has been heard nothing of this long after it began is reported, once.
+constexpr pa_usec_t kSilenceReportUsec = 3 * PA_USEC_PER_SEC;
+// A check of the silence whose stream went before the server answered is made again this soon.
+constexpr pa_usec_t kRecheckUsec = 100 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t toUsec(std::chrono::milliseconds time)
+{
+    return static_cast<pa_usec_t>(time.count()) * PA_USEC_PER_MSEC;
+}
 // Frames written at a time.
 constexpr std::size_t kBlockFrames = 4096;
 
@@ -52,10 +61,99 @@ public:
     PulseOutput(std::unique_ptr<SoundFeed> feed, FailureHandler onFailed)
         : m_feed(std::move(feed)), m_onFailed(std::move(onFailed))
     {
+        try {
+            open();
+        } catch (...) {
+            // The feed's thread holds the wake-up: it lets go of it before anything goes, and
+            // what the loop's thread uses goes with the lock held, as in the destructor.
+            close();
+            throw;
+        }
+    }
+
+    ~PulseOutput() override { close(); }
+
+    bool start(std::size_t fromFrame, StoppedHandler onStopped) override
+    {
+        MainloopLock lock(m_mainloop);
+        m_onStopped = std::move(onStopped);
+        const bool flowing = m_stream != nullptr && !m_writingDone;
+        switch (m_ledger.start(flowing, fromFrame)) {
+        case PlayThroughLedger::Start::EndedAlready:
+            report(PlayStop{});
+            return true;
+        case PlayThroughLedger::Start::Continues:
+            return true;
+        case PlayThroughLedger::Start::Begins:
+            break;
+        }
+        if (!std::exchange(m_silenceWatched, true))
+            m_silenceTimer->arm(kSilenceReportUsec);
+        m_finishTimer->disarm();
+        m_resumeFrame = fromFrame;
+        if (!m_spec)
+            return true; // the stream is made once the file's format is known
+        if (m_connection && m_connection->state() == PulseConnection::State::Ready) {
+            if (!createStream()) {
+                m_ledger.abandon();
+                m_onStopped = {};
+                return false;
+            }
+        } else if (!m_connection || m_connection->state() == PulseConnection::State::Failed) {
+            scheduleReconnect();
+        }
+        return true;
+    }
+
+    void finishWithin(std::chrono::milliseconds limit) override
+    {
+        MainloopLock lock(m_mainloop);
+        const pa_usec_t limitUsec = toUsec(limit);
+        const pa_usec_t now = pulse().rtclock_now();
+        if (!m_ledger.finish(now, limitUsec, toUsec(killAlarm::kFinishGrace)))
+            return;
+        if (m_stream == nullptr) {
+            // Nothing is heard (the server is away, or the file's format is still unknown), so
+            // the play-through ends now.
+            m_retryTimer->disarm();
+            if (m_ledger.takeRequest())
+                report(PlayStop{});
+            return;
+        }
+        m_finishTimer->arm(*m_ledger.finishDeadline() - now);
+        checkPassEnds();
+        if (!m_ledger.wanted() || m_writingDone)
+            return; // over already, or ending at its end
+        const std::uint64_t overwrite =
+            m_loop->cut(m_lastPlayedFrame, usecToFrames(limitUsec), usecToFrames(toUsec(killAlarm::kFade)));
+        m_writeOver = overwrite > 0;
+        // A stream not yet playing has no writable size; its first request brings the rest.
+        const std::size_t writable = pulse().stream_writable_size(m_stream);
+        fill(overwrite * frameBytes() + (writable == static_cast<std::size_t>(-1) ? 0 : writable));
+    }
+
+    void stop() override
+    {
+        MainloopLock lock(m_mainloop);
+        m_ledger.stop();
+        m_onStopped = {};
+        m_retryTimer->disarm();
+        m_finishTimer->disarm();
+        releaseStream();
+    }
+
+private:
+    // With the loop's thread started: the timers, the wake-up and the first connection attempt.
+    // Throws EMCIDeviceError when the sound's format cannot be played.
+    void open()
+    {
         std::string failure;
         {
             MainloopLock lock(m_mainloop);
             m_retryTimer = std::make_unique<PulseTimer>(m_mainloop, [this] { reconnect(); });
+            m_streamStartTimer =
+                std::make_unique<PulseTimer>(m_mainloop, [this] { checkWithFreshTiming(TimingCheck::StreamStart); });
+            m_silenceTimer = std::make_unique<PulseTimer>(m_mainloop, [this] { checkWithFreshTiming(TimingCheck::Silence); });
             m_passEndTimer = std::make_unique<PulseTimer>(m_mainloop, [this] { checkPassEnds(); });
             m_finishTimer = std::make_unique<PulseTimer>(m_mainloop, [this] { finishNow(); });
             m_wakeup = std::make_unique<PulseWakeup>(m_mainloop, [this] { feedChanged(); });
@@ -71,18 +169,13 @@ public:
                 if (m_connection->state() == PulseConnection::State::Failed)
                     serverAway();
             }
-            if (!failure.empty()) {
-                m_feed->setWakeup({});
-                releaseAll();
-            }
         }
-        if (!failure.empty()) {
-            m_mainloop.stop();
+        if (!failure.empty())
             throw EMCIDeviceError(failure);
-        }
     }
 
-    ~PulseOutput() override
+    // Ends everything the loop's thread uses, then the thread.
+    void close() noexcept
     {
         // The feed's thread may wake the loop until here, never after.
         m_feed->setWakeup({});
@@ -93,86 +186,9 @@ public:
         m_mainloop.stop();
     }
 
-    bool start(std::size_t fromFrame, StoppedHandler onStopped) override
-    {
-        MainloopLock lock(m_mainloop);
-        m_onStopped = std::move(onStopped);
-        ++m_playThrough;
-        if (isFlowing() && fromFrame == 0) {
-            // The sound went on from its start at the end of the last play-through: this request
-            // is the play-through under way, or one that has already been heard.
-            if (m_unclaimedEnds > 0) {
-                --m_unclaimedEnds;
-                report(PlayStop{});
-            } else {
-                m_requestOpen = true;
-            }
-            return true;
-        }
-        m_unclaimedEnds = 0;
-        m_finishing = false;
-        m_finishTimer->disarm();
-        m_wanted = true;
-        m_requestOpen = true;
-        m_resumeFrame = fromFrame;
-        if (!m_spec)
-            return true; // the stream is made once the file's format is known
-        if (m_connection && m_connection->state() == PulseConnection::State::Ready) {
-            if (!createStream()) {
-                m_wanted = m_requestOpen = false;
-                m_onStopped = {};
-                return false;
-            }
-        } else if (!m_connection || m_connection->state() == PulseConnection::State::Failed) {
-            scheduleReconnect();
-        }
-        return true;
-    }
-
-    void finishWithin(std::chrono::milliseconds limit) override
-    {
-        MainloopLock lock(m_mainloop);
-        if (!m_wanted || m_finishing)
-            return;
-        m_finishing = true;
-        if (m_stream == nullptr) {
-            // Nothing is heard (the server is away, or the file's format is still unknown), so
-            // the play-through ends now.
-            m_wanted = false;
-            m_retryTimer->disarm();
-            if (std::exchange(m_requestOpen, false))
-                report(PlayStop{});
-            return;
-        }
-        const auto limitUsec = static_cast<pa_usec_t>(limit.count()) * PA_USEC_PER_MSEC;
-        m_finishTimer->arm(limitUsec + kFinishGraceUsec);
-        checkPassEnds();
-        if (!m_wanted || m_writingDone)
-            return; // over already, or ending at its end
-        const std::uint64_t overwrite = m_loop->cut(m_lastPlayedFrame, usecToFrames(limitUsec), usecToFrames(kFadeUsec));
-        m_writeOver = overwrite > 0;
-        // A stream not yet playing has no writable size; its first request brings the rest.
-        const std::size_t writable = pulse().stream_writable_size(m_stream);
-        fill(overwrite * frameBytes() + (writable == static_cast<std::size_t>(-1) ? 0 : writable));
-    }
-
-    void stop() override
-    {
-        MainloopLock lock(m_mainloop);
-        ++m_playThrough;
-        m_onStopped = {};
-        m_wanted = m_requestOpen = m_finishing = false;
-        m_unclaimedEnds = 0;
-        m_retryTimer->disarm();
-        m_finishTimer->disarm();
-        releaseStream();
-    }
-
-private:
     std::size_t frameBytes() const { return pulse().frame_size(&*m_spec); }
     std::uint64_t usecToFrames(pa_usec_t usec) const { return pulse().usec_to_bytes(usec, &*m_spec) / frameBytes(); }
     pa_usec_t framesToUsec(std::uint64_t frames) const { return pulse().bytes_to_usec(frames * frameBytes(), &*m_spec); }
-    bool isFlowing() const { return m_wanted && m_stream != nullptr && !m_writingDone && !m_finishing; }
 
     // With the lock held: the stream's format from the file's; the reason when it cannot play.
     std::string takeFormat(const SoundFeed::Format& format)
@@ -203,7 +219,7 @@ private:
                 reportFailure(failure);
                 return;
             }
-            if (m_wanted && m_stream == nullptr && m_connection && m_connection->state() == PulseConnection::State::Ready
+            if (m_ledger.wanted() && m_stream == nullptr && m_connection && m_connection->state() == PulseConnection::State::Ready
                 && !createStream())
                 streamFailed();
             return;
@@ -232,7 +248,8 @@ private:
     void connectNow()
     {
         m_lastAttemptUsec = pulse().rtclock_now();
-        m_connection = std::make_unique<PulseConnection>(m_mainloop, kConnectDeadlineUsec, [this] { connectionChanged(); });
+        m_connection = std::make_unique<PulseConnection>(m_mainloop, kConnectDeadlineUsec, m_sharedMemory,
+                                                         [this] { connectionChanged(); });
         if (m_connection->state() == PulseConnection::State::Failed)
             connectionFailed();
     }
@@ -243,7 +260,7 @@ private:
         pulse().threaded_mainloop_signal(m_mainloop.get(), 0);
         if (m_connection->state() == PulseConnection::State::Ready) {
             m_everReady = true;
-            if (m_wanted && m_spec && m_stream == nullptr && !m_opening && !createStream())
+            if (m_ledger.wanted() && m_spec && m_stream == nullptr && !m_opening && !createStream())
                 streamFailed();
         } else if (m_connection->state() == PulseConnection::State::Failed) {
             connectionFailed();
@@ -276,7 +293,7 @@ private:
     // fresh connection, so it is made by the timer rather than within a callback of the old one.
     void scheduleReconnect()
     {
-        if (!m_wanted)
+        if (!m_ledger.wanted())
             return;
         const pa_usec_t now = pulse().rtclock_now();
         const pa_usec_t due = m_lastAttemptUsec + kRetryIntervalUsec;
@@ -288,7 +305,7 @@ private:
     {
         releaseStream();
         m_connection.reset();
-        if (m_wanted)
+        if (m_ledger.wanted())
             connectNow();
     }
 
@@ -307,13 +324,16 @@ private:
         releaseStream();
         // A stream made again plays the sound as long as the last one found it to be.
         m_loop.emplace(m_loop ? m_loop->lengthFrames() : m_soundLength, m_resumeFrame);
-        // A stream made again during its last play-through ends with that play-through.
-        if (m_finishing)
-            m_loop->cut(0, std::numeric_limits<std::uint64_t>::max(), 0);
+        // A stream made again during its last play-through ends with that play-through, cut and
+        // faded where the first stream would have been.
+        if (const std::optional<std::uint64_t> limitLeft = m_ledger.finishLimitLeft(pulse().rtclock_now()))
+            m_loop->cut(0, usecToFrames(*limitLeft), usecToFrames(toUsec(killAlarm::kFade)));
         m_writeOver = false;
         m_writingDone = false;
         m_lastPlayedFrame = 0;
         m_lastPlayedUsec = 0;
+        if (!m_heard && m_sharedMemory)
+            m_streamStartTimer->arm(kStreamStartUsec);
 
         m_stream = pulse().stream_new(m_connection->context(), "Alarm sound", &*m_spec,
                                       m_haveChannelMap ? &m_channelMap : nullptr);
@@ -343,14 +363,23 @@ private:
 
     void releaseStream()
     {
-        m_passEndTimer->disarm();
+        // Called on the way out of a constructor that failed too, before every timer was made.
+        if (m_passEndTimer)
+            m_passEndTimer->disarm();
+        if (m_streamStartTimer)
+            m_streamStartTimer->disarm();
         if (m_stream == nullptr)
             return;
         pulse().stream_set_state_callback(m_stream, nullptr, nullptr);
         pulse().stream_set_write_callback(m_stream, nullptr, nullptr);
+        // A timing update under way goes with the stream, unanswered: the silence is looked at
+        // again shortly, with the next stream or none (a new stream checks its own start).
+        const std::vector<TimingCheck> pending = std::exchange(m_pendingChecks, {});
         pulse().stream_disconnect(m_stream);
         pulse().stream_unref(m_stream);
         m_stream = nullptr;
+        if (m_silenceTimer && std::find(pending.begin(), pending.end(), TimingCheck::Silence) != pending.end())
+            m_silenceTimer->arm(kRecheckUsec);
     }
 
     void releaseAll()
@@ -358,6 +387,8 @@ private:
         releaseStream();
         m_connection.reset();
         m_retryTimer.reset();
+        m_streamStartTimer.reset();
+        m_silenceTimer.reset();
         m_passEndTimer.reset();
         m_finishTimer.reset();
         m_wakeup.reset();
@@ -376,6 +407,10 @@ private:
 
     void streamFailed()
     {
+        if (!m_everPlayed && m_connection && m_connection->state() == PulseConnection::State::Ready && m_sharedMemory) {
+            retryWithoutSharedMemory();
+            return;
+        }
         if (!m_everPlayed && m_connection && m_connection->state() == PulseConnection::State::Ready) {
             // The server is there but will not play this sound: trying again would not help.
             reportFailure(std::string("The sound server cannot play it (")
@@ -385,6 +420,78 @@ private:
         // Most likely the server is going away; the stream comes back with the connection.
         rememberResumeFrame();
         scheduleReconnect();
+    }
+
+    // What is decided once the server has told the stream's timing afresh.
+    enum class TimingCheck { StreamStart, Silence };
+
+    // Loop thread, from a timer: the check is made on the server's own word of what the stream
+    // has played, not on a timing update that may be a second old.
+    void checkWithFreshTiming(TimingCheck check)
+    {
+        if (m_heard || !m_ledger.wanted())
+            return;
+        if (m_stream != nullptr && pulse().stream_get_state(m_stream) == PA_STREAM_READY) {
+            m_pendingChecks.push_back(check);
+            if (m_pendingChecks.size() == 1) {
+                if (pa_operation* update = pulse().stream_update_timing_info(m_stream, &PulseOutput::timingUpdated, this)) {
+                    pulse().operation_unref(update);
+                    return;
+                }
+            } else {
+                return; // told with the update under way
+            }
+            m_pendingChecks.clear();
+        }
+        decide(check);
+    }
+
+    static void timingUpdated(pa_stream*, int, void* data)
+    {
+        auto* self = static_cast<PulseOutput*>(data);
+        self->checkPassEnds();
+        for (const TimingCheck check : std::exchange(self->m_pendingChecks, {}))
+            self->decide(check);
+    }
+
+    void decide(TimingCheck check)
+    {
+        if (m_heard || !m_ledger.wanted())
+            return;
+        if (!m_spec || m_feedBehind) {
+            // The sound file is slow to come, which its feed tells of when it fails: the stream
+            // is not to blame, and the silence is looked at again later.
+            if (check == TimingCheck::Silence)
+                m_silenceTimer->arm(kRetryIntervalUsec);
+            return;
+        }
+        if (check == TimingCheck::StreamStart) {
+            if (m_sharedMemory)
+                retryWithoutSharedMemory();
+        } else {
+            reportSilence();
+        }
+    }
+
+    // The server answers but the stream cannot play: most often the shared pool cannot be
+    // mapped (a limit on the address space). The connection is made once more without it.
+    void retryWithoutSharedMemory()
+    {
+        m_sharedMemory = false;
+        releaseStream();
+        scheduleReconnect();
+    }
+
+    // Nothing has been heard since the ringing began.
+    void reportSilence()
+    {
+        if (!m_connection || m_connection->state() != PulseConnection::State::Ready) {
+            const std::string why = m_connection && !m_connection->reason().empty() ? m_connection->reason()
+                                                                                     : "the sound server does not answer";
+            reportProblem("No audio output is available (" + why + ")", true);
+            return;
+        }
+        reportProblem("The sound server does not play it (nothing has been heard 3 seconds after the ringing began)", true);
     }
 
     // Loop thread: the server asks for data.
@@ -410,7 +517,8 @@ private:
                 std::fill_n(m_block.begin(), count * channels, 0.0f);
             } else {
                 const SoundFeed::Fetched fetched = m_feed->fetch(span.soundFrame, m_block.data(), count);
-                if (fetched.status == SoundFeed::Fetched::Status::Waiting)
+                m_feedBehind = fetched.status == SoundFeed::Fetched::Status::Waiting;
+                if (m_feedBehind)
                     break;
                 if (fetched.status == SoundFeed::Fetched::Status::Ended) {
                     m_loop->soundEndsHere(fetched.lengthFrames);
@@ -452,23 +560,23 @@ private:
     static void drained(pa_stream*, int success, void* data)
     {
         auto* self = static_cast<PulseOutput*>(data);
-        if (success && self->m_wanted)
+        if (success && self->m_ledger.wanted())
             self->lastPassEnded();
     }
 
     void lastPassEnded()
     {
-        m_wanted = false;
         m_passEndTimer->disarm();
         m_finishTimer->disarm();
-        passEnded();
+        if (m_ledger.lastPassEnded())
+            report(PlayStop{});
     }
 
     // Loop thread, from the finish timer: a cut that the stream has not played by now, because
     // the sound came too slowly, is not waited for.
     void finishNow()
     {
-        if (!m_wanted)
+        if (!m_ledger.wanted())
             return;
         releaseStream();
         lastPassEnded();
@@ -486,9 +594,14 @@ private:
             return;
         }
         m_lastPlayedFrame = usecToFrames(playedUsec);
+        if (!m_heard && isHeard(playedUsec)) {
+            m_heard = true;
+            m_streamStartTimer->disarm();
+            m_silenceTimer->disarm();
+        }
         m_lastPlayedUsec = pulse().rtclock_now();
         std::uint64_t ended = m_loop->takeEndedPasses(m_lastPlayedFrame);
-        if (m_wanted && m_loop->isOver(m_lastPlayedFrame)) {
+        if (m_ledger.wanted() && m_loop->isOver(m_lastPlayedFrame)) {
             // The sound is over at its cut: the silence written after it, over what had been
             // written ahead, is not waited for.
             for (; ended > 1; --ended)
@@ -505,22 +618,28 @@ private:
             m_passEndTimer->disarm(); // the next end is told once it has been written
     }
 
+    // Whether the stream is heard: it has played some of its sound and passes it on to the
+    // device now. A suspended sink reports a played time all the same.
+    bool isHeard(pa_usec_t playedUsec) const
+    {
+        const pa_timing_info* timing = pulse().stream_get_timing_info(m_stream);
+        return playedUsec > 0 && timing != nullptr && timing->playing != 0 && pulse().stream_is_suspended(m_stream) == 0;
+    }
+
     void passEnded()
     {
-        if (std::exchange(m_requestOpen, false))
+        if (m_ledger.passEnded())
             report(PlayStop{});
-        else
-            ++m_unclaimedEnds;
     }
 
     // Hands the end of the play-through to the GUI thread.
     void report(PlayStop stop)
     {
-        const std::uint64_t playThrough = m_playThrough;
+        const std::uint64_t request = m_ledger.requestNumber();
         QMetaObject::invokeMethod(
             &m_guiThread,
-            [this, playThrough, stop] {
-                if (playThrough != m_playThrough || !m_onStopped)
+            [this, request, stop] {
+                if (request != m_ledger.requestNumber() || !m_onStopped)
                     return;
                 std::exchange(m_onStopped, {})(stop);
             },
@@ -530,7 +649,7 @@ private:
     // Tells the GUI thread, once, that the device cannot play; it plays nothing from then on.
     void reportFailure(std::string reason)
     {
-        m_wanted = m_requestOpen = false;
+        m_ledger.abandon();
         m_retryTimer->disarm();
         reportProblem(std::move(reason), false);
     }
@@ -572,14 +691,20 @@ private:
     bool m_everReady = false;
     bool m_everPlayed = false;
     bool m_failureReported = false;
+    // Whether the next connection maps the shared pool, and whether any sound has been heard.
+    bool m_sharedMemory = true;
+    bool m_heard = false;
+    bool m_silenceWatched = false;
+    // The last write found the feed without the frames it wanted.
+    bool m_feedBehind = false;
+    std::unique_ptr<PulseTimer> m_streamStartTimer;
+    std::unique_ptr<PulseTimer> m_silenceTimer;
+    std::vector<TimingCheck> m_pendingChecks; // waiting for the timing update under way
     pa_usec_t m_lastAttemptUsec = 0;
 
-    // A play-through is wanted (the sound should be heard), and one is asked for by the player.
-    bool m_wanted = false;
-    bool m_requestOpen = false;
-    bool m_finishing = false;
-    // Play-throughs heard to their end while none was asked for.
-    int m_unclaimedEnds = 0;
+    // The play requests against the play-throughs heard, and the finish. Its request number is
+    // changed by the GUI thread with the lock held and read by it without.
+    PlayThroughLedger m_ledger;
     // Where the sound starts when the stream is made again.
     std::uint64_t m_resumeFrame = 0;
 
@@ -592,8 +717,6 @@ private:
     std::uint64_t m_lastPlayedFrame = 0;
     pa_usec_t m_lastPlayedUsec = 0;
 
-    // Changed by the GUI thread with the lock held; read by it without.
-    std::uint64_t m_playThrough = 0;
     StoppedHandler m_onStopped; // GUI thread only
 };
 

@@ -6,13 +6,19 @@
 
 namespace quelton {
 
-PulseConnection::PulseConnection(const PulseMainloop& mainloop, pa_usec_t deadline, std::function<void()> changed)
+PulseConnection::PulseConnection(const PulseMainloop& mainloop, pa_usec_t deadline, bool sharedMemory,
+                                 std::function<void()> changed)
     : m_changed(std::move(changed)), m_deadline(mainloop, [this] {
           if (m_state == State::Connecting)
               fail("the sound server does not answer");
       })
 {
-    m_context = pulse().context_new(mainloop.api(), "Quelton");
+    pa_proplist* properties = pulse().proplist_new();
+    if (properties != nullptr && !sharedMemory)
+        pulse().proplist_sets(properties, PA_PROP_CONTEXT_FORCE_DISABLE_SHM, "yes");
+    m_context = pulse().context_new_with_proplist(mainloop.api(), "Quelton", properties);
+    if (properties != nullptr)
+        pulse().proplist_free(properties);
     if (m_context == nullptr) {
         m_state = State::Failed;
         m_reason = "the sound library cannot start";

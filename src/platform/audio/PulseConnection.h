@@ -19,7 +19,9 @@ public:
     // connection becomes ready and when it fails or is lost (never from within the
     // constructor: a connection that fails at once is Failed when constructed). The owner must
     // not destroy the connection from within `changed`. Made and destroyed with the lock held.
-    PulseConnection(const PulseMainloop& mainloop, pa_usec_t deadline, std::function<void()> changed);
+    // Without `sharedMemory` the sound goes to the server through the socket alone: for a
+    // process that cannot map the shared pool (a limit on its address space).
+    PulseConnection(const PulseMainloop& mainloop, pa_usec_t deadline, bool sharedMemory, std::function<void()> changed);
     ~PulseConnection();
 
     PulseConnection(const PulseConnection&) = delete;

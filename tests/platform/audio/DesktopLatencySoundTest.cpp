@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace quelton {
 namespace {
@@ -282,6 +283,68 @@ TEST(DesktopLatencySoundServer, AwayAtTheMinuteAndUpThreeSecondsLaterIsToldOnceA
     EXPECT_EQ(dialogs.messages().size(), 1u) << "told once in all";
     std::printf("[ figures  ] server away at the minute, up 3 s later: the play-through started %.0f ms after it "
                 "answered\n", startedAfterMs);
+}
+
+// The run's sink suspended for the object's lifetime, as a user may suspend one: the server
+// answers, a stream can be made, and nothing plays.
+class SuspendedSink {
+public:
+    SuspendedSink() : m_sink(QString::fromLocal8Bit(std::getenv("QUELTON_PULSE_SINK")))
+    {
+        m_suspended = pactl({QStringLiteral("suspend-sink"), m_sink, QStringLiteral("1")}).has_value();
+    }
+    ~SuspendedSink() { resume(); }
+    SuspendedSink(const SuspendedSink&) = delete;
+    SuspendedSink& operator=(const SuspendedSink&) = delete;
+
+    bool suspended() const { return m_suspended; }
+    void resume()
+    {
+        if (std::exchange(m_suspended, false))
+            pactl({QStringLiteral("suspend-sink"), m_sink, QStringLiteral("0")});
+    }
+
+private:
+    QString m_sink;
+    bool m_suspended = false;
+};
+
+TEST(DesktopLatencySoundServer, ARingingHeardNothingOfThreeSecondsAfterItBeganIsToldOnceAndGoesOn)
+{
+    const std::string unavailable = PulseRecording::unavailableReason();
+    if (!unavailable.empty())
+        GTEST_SKIP() << unavailable;
+    testing::ScriptedDialogs dialogs;
+    TApplication app;
+    dialogs.answerMessage(MessageButton::OK);
+    const AudioOutputOverride systemSound{openPulseAudioOutput};
+    testing::TemporaryFolder folder;
+    const PositionWave wave{framesOf(1000ms), 0, kRate};
+    const std::string path = (folder.path() / "positions.wav").string();
+    testing::writePositionWave(path, wave);
+    SuspendedSink sink;
+    ASSERT_TRUE(sink.suspended()) << "the sink could not be suspended";
+
+    RingingPlayer ringing(path);
+    const SteadyTime rangAt = std::chrono::steady_clock::now();
+    runGuarded([&ringing] { ringing.start(); });
+    ASSERT_TRUE(runUntil([&] { return !dialogs.messages().empty(); }, 6000)) << "the silence was not told";
+    const double toldAfterMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - rangAt).count();
+    EXPECT_EQ(dialogs.messages().front().text,
+              "Cannot play the sound file " + path
+                  + ": The sound server does not play it (nothing has been heard 3 seconds after the ringing began).");
+    EXPECT_GE(toldAfterMs, 2900.0) << "told before the ringing had its three seconds";
+    ASSERT_TRUE(ringing.player.IsOpen()) << "the ringing goes on";
+
+    // Once the sink plays again, the ringing is heard, and nothing more is said.
+    sink.resume();
+    PulseRecording recording(kListenerLatencyMs);
+    ASSERT_TRUE(recording.waitUntilStreaming(10000)) << "parec delivers nothing";
+    EXPECT_TRUE(runUntil([&] { return !testing::heardRuns(recording.samples(), wave).empty(); }, 5000))
+        << "the ringing was not heard once the sink played";
+    ringing.player.Close();
+    EXPECT_EQ(dialogs.messages().size(), 1u) << "told once";
+    std::printf("[ figures  ] a ringing on a suspended sink was told of after %.0f ms\n", toldAfterMs);
 }
 
 } // namespace
