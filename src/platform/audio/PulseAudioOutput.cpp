@@ -165,6 +165,12 @@ private:
                 m_opening = true;
                 connectNow();
                 waitBriefly();
+                if (m_connection->state() == PulseConnection::State::Failed && m_connection->answered()) {
+                    // Most often the shared pool could not be mapped: once more without it.
+                    m_sharedMemory = false;
+                    connectNow();
+                    waitBriefly();
+                }
                 m_opening = false;
                 if (m_connection->state() == PulseConnection::State::Failed)
                     serverAway();
@@ -271,6 +277,13 @@ private:
     {
         if (m_opening)
             return; // the constructor tells it
+        if (m_connection->answered() && m_sharedMemory) {
+            // The server took the connection and it failed: most often the shared pool could
+            // not be mapped (a limit on the address space). Once more without it.
+            m_sharedMemory = false;
+            scheduleReconnect();
+            return;
+        }
         if (!m_everReady) {
             serverAway();
             return;

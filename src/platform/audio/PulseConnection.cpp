@@ -59,6 +59,8 @@ void PulseConnection::contextStateChanged(pa_context* context, void* data)
     if (self->m_state == State::Failed)
         return;
     const pa_context_state_t state = pulse().context_get_state(context);
+    if (state == PA_CONTEXT_AUTHORIZING || state == PA_CONTEXT_SETTING_NAME || state == PA_CONTEXT_READY)
+        self->m_answered = true;
     if (state == PA_CONTEXT_READY && self->m_serverInfo == nullptr && self->m_state == State::Connecting) {
         // A server without a default sink has nothing to play on.
         self->m_serverInfo = pulse().context_get_server_info(context, &PulseConnection::serverInfoArrived, self);

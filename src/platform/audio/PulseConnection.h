@@ -31,6 +31,9 @@ public:
     // Why it failed, in a few words for the user.
     const std::string& reason() const { return m_reason; }
     pa_context* context() const { return m_context; }
+    // Whether the server took the connection, whatever came of it after: a failure then is
+    // the server's or this process's, not a server that is away.
+    bool answered() const { return m_answered; }
 
 private:
     static void contextStateChanged(pa_context* context, void* data);
@@ -43,6 +46,7 @@ private:
     pa_operation* m_serverInfo = nullptr;
     State m_state = State::Connecting;
     bool m_wasReady = false;
+    bool m_answered = false;
     bool m_constructing = false;
     std::string m_reason;
 };

@@ -19,6 +19,8 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -345,6 +347,28 @@ TEST(DesktopLatencySoundServer, ARingingHeardNothingOfThreeSecondsAfterItBeganIs
     ringing.player.Close();
     EXPECT_EQ(dialogs.messages().size(), 1u) << "told once";
     std::printf("[ figures  ] a ringing on a suspended sink was told of after %.0f ms\n", toldAfterMs);
+}
+
+TEST(DesktopLatencySoundServer, UnderALimitOnItsAddressSpaceTheRingingIsHeardWithoutSharedMemory)
+{
+    const std::string unavailable = PulseRecording::unavailableReason();
+    if (!unavailable.empty())
+        GTEST_SKIP() << unavailable;
+    // This suite's own test of every frame heard, run again in a process whose address space is
+    // held to 300 MB: too little for the shared pools a connection maps, enough for one without.
+    constexpr rlim_t kLimitBytes = 300ull * 1024 * 1024;
+    QProcess child;
+    child.setChildProcessModifier([] {
+        const rlimit limit{kLimitBytes, kLimitBytes};
+        ::setrlimit(RLIMIT_AS, &limit);
+    });
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("/proc/self/exe"),
+                {QStringLiteral("--gtest_filter=DesktopLatency/EveryFrameHeard.OnceAndInOrderFromTheFirst/1000ms")});
+    ASSERT_TRUE(child.waitForFinished(60000)) << "the limited run did not end";
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[       OK ]"))) << output.toStdString();
 }
 
 } // namespace
