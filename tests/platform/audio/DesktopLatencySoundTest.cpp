@@ -240,6 +240,55 @@ bool runUntilTime(SteadyTime until)
                     static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count()) + 5000);
 }
 
+TEST_F(DesktopLatencySound, AfterTheServerIsKilledAndStartedAgainTheSoundComesWithTheNewStreamFromWhereItWasHeard)
+{
+    RingingPlayer ringing(writeWave(PositionWave{framesOf(8000ms), 0, kRate}));
+    ringing.start();
+    ASSERT_TRUE(hearFor(framesOf(3000ms), 20000)) << "the sound was not heard";
+    const SteadyTime killedAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(testing::killSoundServer(5000)) << "the sound server did not stop";
+    // Where the sound was when the server went, from the recording's own clock.
+    const std::vector<HeardRun> before = testing::heardRuns(recording->samples(), wave);
+    ASSERT_EQ(before.size(), 1u) << testing::describe(before);
+    // The sound was heard at least to the last frame recorded, and at most to the frame that the
+    // recording's clock places at the kill (it runs late by up to the recorder's latency).
+    const double heardAtLeastMs = msOf(before.front().samples);
+    const double heardAtKillMs = recording->recordingMsAt(killedAt) - msOf(before.front().firstSample);
+    recording.reset();
+    sink.reset();
+
+    ASSERT_TRUE(testing::startSoundServer(10000)) << "the sound server did not start again";
+    PulseRecording after(kListenerLatencyMs);
+    ASSERT_TRUE(after.waitUntilStreaming(10000)) << "parec delivers nothing";
+    ASSERT_TRUE(runUntil([] { return !pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")})
+                                          .value_or("")
+                                          .empty(); },
+                         5000))
+        << "no stream came with the server";
+    const SteadyTime streamAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(runUntil([&] {
+        const auto runs = testing::heardRuns(after.samples(), wave);
+        return !runs.empty() && after.samples().size() - runs.front().firstSample > framesOf(500ms);
+    }, 10000)) << "the sound did not come back";
+    ringing.player.Close();
+
+    const std::vector<HeardRun> runs = testing::heardRuns(after.samples(), wave);
+    const double backAfterMs = msOf(runs.front().firstSample) - after.recordingMsAt(streamAt);
+    // The frame it resumed at, told modulo the cycle of positions: the one nearest the kill.
+    const double cycleMs = msOf(testing::kPositionCycle);
+    double resumedAtMs = msOf(runs.front().firstFrame);
+    while (resumedAtMs + cycleMs / 2 < heardAtKillMs)
+        resumedAtMs += cycleMs;
+    EXPECT_LT(backAfterMs, 500.0) << "the sound came late after its new stream";
+    // The server's word of what was played and the monitor's recording of it part by up to a
+    // tenth of a second or so at this latency.
+    EXPECT_GE(resumedAtMs, heardAtLeastMs - 150.0) << "the sound came back from before where it was heard";
+    EXPECT_LE(resumedAtMs, heardAtKillMs + 300.0) << "the sound came back from past where it was heard";
+    std::printf("[ figures  ] killed between %.0f and %.0f ms into the sound; back %.0f ms after the new stream, "
+                "from %.0f ms into it\n",
+                heardAtLeastMs, heardAtKillMs, backAfterMs, resumedAtMs);
+}
+
 TEST(DesktopLatencySoundServer, AwayAtTheMinuteAndUpThreeSecondsLaterIsToldOnceAndThenHeardFromTheStart)
 {
     const std::string unavailable = PulseRecording::unavailableReason();
