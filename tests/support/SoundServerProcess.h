@@ -58,4 +58,21 @@ inline bool startSoundServer(int timeoutMs)
     return finished && start.exitStatus() == QProcess::NormalExit && start.exitCode() == 0;
 }
 
+// Starts the run's sound server again when the scope ends, if a test that stopped it failed
+// before it started it itself, so that the suites after it find a server.
+class SoundServerComesBack {
+public:
+    SoundServerComesBack() = default;
+    ~SoundServerComesBack()
+    {
+        QProcess info;
+        info.start(QStringLiteral("pactl"), {QStringLiteral("info")});
+        const bool answers = info.waitForFinished(5000) && info.exitStatus() == QProcess::NormalExit && info.exitCode() == 0;
+        if (!answers)
+            startSoundServer(10000);
+    }
+    SoundServerComesBack(const SoundServerComesBack&) = delete;
+    SoundServerComesBack& operator=(const SoundServerComesBack&) = delete;
+};
+
 } // namespace quelton::testing

@@ -246,6 +246,7 @@ TEST_F(DesktopLatencySound, AfterTheServerIsKilledAndStartedAgainTheSoundComesWi
     ringing.start();
     ASSERT_TRUE(hearFor(framesOf(3000ms), 20000)) << "the sound was not heard";
     const SteadyTime killedAt = std::chrono::steady_clock::now();
+    const testing::SoundServerComesBack serverComesBack;
     ASSERT_TRUE(testing::killSoundServer(5000)) << "the sound server did not stop";
     // Where the sound was when the server went, from the recording's own clock.
     const std::vector<HeardRun> before = testing::heardRuns(recording->samples(), wave);
@@ -302,6 +303,7 @@ TEST(DesktopLatencySoundServer, AwayAtTheMinuteAndUpThreeSecondsLaterIsToldOnceA
     const PositionWave wave{framesOf(1000ms), 0, kRate};
     const std::string path = (folder.path() / "positions.wav").string();
     testing::writePositionWave(path, wave);
+    const testing::SoundServerComesBack serverComesBack;
     ASSERT_TRUE(testing::killSoundServer(5000)) << "the sound server did not stop";
 
     RingingPlayer ringing(path);
