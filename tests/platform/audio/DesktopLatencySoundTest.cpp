@@ -2,6 +2,7 @@
 // that runs at a desktop's latency: its only listener, the recorder, asks for two seconds, so
 // the server picks the long buffer it uses when the clock plays alone. The sound's samples tell
 // their own position, so the recording shows which frame of the sound was heard when.
+#include "core/KillAlarm.h"
 #include "platform/application/Application.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/MediaPlayer.h"
@@ -21,7 +22,9 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -288,6 +291,49 @@ TEST_F(DesktopLatencySound, AfterTheServerIsKilledAndStartedAgainTheSoundComesWi
     std::printf("[ figures  ] killed between %.0f and %.0f ms into the sound; back %.0f ms after the new stream, "
                 "from %.0f ms into it\n",
                 heardAtLeastMs, heardAtKillMs, backAfterMs, resumedAtMs);
+}
+
+// The mean loudness of the recording between two sample positions.
+double meanLevel(const std::vector<std::int16_t>& samples, std::size_t from, std::size_t to)
+{
+    double sum = 0;
+    for (std::size_t i = from; i < to; ++i)
+        sum += std::abs(static_cast<double>(samples[i]));
+    return to > from ? sum / static_cast<double>(to - from) / 32768.0 : 0.0;
+}
+
+TEST_F(DesktopLatencySound, AStreamMadeAgainAfterKillAlarmKeepsItsCutAndItsFade)
+{
+    RingingPlayer ringing(writeWave(PositionWave{framesOf(20000ms), 0, kRate}));
+    ringing.start();
+    ASSERT_TRUE(hearFor(framesOf(1000ms), 20000)) << "the sound was not heard";
+    constexpr auto kLimit = 3000ms;
+    const SteadyTime killedAt = std::chrono::steady_clock::now();
+    ringing.kill(kLimit);
+    const testing::SoundServerComesBack serverComesBack;
+    ASSERT_TRUE(testing::killSoundServer(5000)) << "the sound server did not stop";
+    recording.reset();
+    sink.reset();
+    ASSERT_TRUE(testing::startSoundServer(10000)) << "the sound server did not start again";
+    PulseRecording after(kListenerLatencyMs);
+    ASSERT_TRUE(after.waitUntilStreaming(10000)) << "parec delivers nothing";
+    ASSERT_TRUE(runUntil([&] { return !ringing.player.IsOpen(); }, 10000)) << "the ringing did not end";
+    ASSERT_TRUE(after.waitUntilRecorded(std::chrono::steady_clock::now() + 300ms, 5000));
+
+    const std::vector<std::int16_t>& samples = after.samples();
+    const auto last = std::find_if(samples.rbegin(), samples.rend(), [](std::int16_t sample) { return sample != 0; });
+    ASSERT_NE(last, samples.rend()) << "the sound did not come back before the limit";
+    const std::size_t end = static_cast<std::size_t>(samples.rend() - last);
+    const double endAfterKillMs = msOf(end) - after.recordingMsAt(killedAt);
+    const std::size_t fade = framesOf(killAlarm::kFade);
+    ASSERT_GT(end, 2 * fade) << "too little was heard to judge its end";
+    const double before = meanLevel(samples, end - 2 * fade, end - fade);
+    const double atTheEnd = meanLevel(samples, end - fade / 5, end);
+    EXPECT_LT(endAfterKillMs, static_cast<double>(kLimit.count()) + 150.0) << "the sound went on past its limit";
+    EXPECT_LT(atTheEnd, 0.4 * before) << "the sound stopped without its fade";
+    std::printf("[ figures  ] Kill Alarm within 3 s, then the server killed and started again: sound ended %.0f ms "
+                "after the press, its last %zu ms at %.2f of the level before the fade\n",
+                endAfterKillMs, static_cast<std::size_t>(msOf(fade / 5)), atTheEnd / before);
 }
 
 TEST(DesktopLatencySoundServer, AwayAtTheMinuteAndUpThreeSecondsLaterIsToldOnceAndThenHeardFromTheStart)
