@@ -1,9 +1,11 @@
 // A sound device over libpulse, loaded at the first Open. One playback stream carries the whole
 // ringing: the sound's frames come from its feed, which reads the file on a thread of its own,
 // and what to write, where each play-through ends, where to resume and where "Kill Alarm" ends
-// the sound are the ringing's SoundLoop's to say. This file keeps the server's side: the
-// connection and its reconnection, the stream, its callbacks and the main loop's lock. The main
-// loop's thread posts what happens to the GUI thread's event queue.
+// the sound are the ringing's SoundLoop's to say; which play request each end answers, and when
+// a finish must be over, its PlayThroughLedger's. This file keeps the server's side: the
+// connection and its reconnection, the stream, its callbacks, the watch over a ringing that is
+// not heard and the main loop's lock. The main loop's thread posts what happens to the GUI
+// thread's event queue.
 #include "platform/audio/PulseAudioOutput.h"
 
 #include "core/KillAlarm.h"
@@ -36,6 +38,13 @@ namespace {
 // latency: the loop is seamless and its ends are told from the stream's timing whatever the
 // latency, so the server is left free to run at long buffers that wake the machine little.
 constexpr pa_usec_t kBufferUsec = 2 * PA_USEC_PER_SEC;
+// What the server waits to hold before it plays again after the sound came too slowly: a slow
+// disk is heard in pieces of this length rather than not at all.
+constexpr pa_usec_t kPrebufferUsec = 250 * PA_USEC_PER_MSEC;
+// How long a new stream waits, from its first write, to hold its first play-through or its
+// whole buffer before it plays what it holds: a local file fills it within milliseconds, a slow
+// one is heard in pieces.
+constexpr pa_usec_t kStartHoldUsec = 300 * PA_USEC_PER_MSEC;
 // How long Open itself waits for the server: a server that refuses is known by then.
 constexpr pa_usec_t kOpenWaitUsec = 25 * PA_USEC_PER_MSEC;
 // How long one connection attempt may take before the server counts as not answering.
@@ -156,6 +165,7 @@ private:
             m_silenceTimer = std::make_unique<PulseTimer>(m_mainloop, [this] { checkWithFreshTiming(TimingCheck::Silence); });
             m_passEndTimer = std::make_unique<PulseTimer>(m_mainloop, [this] { checkPassEnds(); });
             m_finishTimer = std::make_unique<PulseTimer>(m_mainloop, [this] { finishNow(); });
+            m_startHoldTimer = std::make_unique<PulseTimer>(m_mainloop, [this] { uncork(); });
             m_wakeup = std::make_unique<PulseWakeup>(m_mainloop, [this] { feedChanged(); });
             // Set before the format is asked for, so that a format that comes in between wakes.
             m_feed->setWakeup([wakeup = m_wakeup.get()] { wakeup->wake(); });
@@ -277,9 +287,10 @@ private:
     {
         if (m_opening)
             return; // the constructor tells it
-        if (m_connection->answered() && m_sharedMemory) {
-            // The server took the connection and it failed: most often the shared pool could
-            // not be mapped (a limit on the address space). Once more without it.
+        if (!m_everReady && m_connection->answered() && m_sharedMemory) {
+            // The server took the connection and it failed before it was ready: most often the
+            // shared pool could not be mapped (a limit on the address space). Once more without
+            // it.
             m_sharedMemory = false;
             scheduleReconnect();
             return;
@@ -357,16 +368,18 @@ private:
         pa_buffer_attr buffer;
         buffer.maxlength = static_cast<std::uint32_t>(-1);
         buffer.tlength = static_cast<std::uint32_t>(pulse().usec_to_bytes(kBufferUsec, &*m_spec));
-        // The server's default: the stream starts once its buffer is full, which a local file
-        // does within milliseconds, so it never starts on a part of its first request.
-        buffer.prebuf = static_cast<std::uint32_t>(-1);
+        buffer.prebuf = static_cast<std::uint32_t>(pulse().usec_to_bytes(kPrebufferUsec, &*m_spec));
         buffer.minreq = static_cast<std::uint32_t>(-1);
         buffer.fragsize = static_cast<std::uint32_t>(-1);
         // The buffer is the whole latency, the stream's and the sink's together: a sink that runs
         // at the stream's full length besides renders the stream's whole buffer at once, and the
         // first frames of a new stream are then lost.
+        // It starts corked, and plays once it holds its first play-through or its whole buffer:
+        // started on a part of it, it would underrun at once, and the server skips sound then.
         const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE
-                                                          | PA_STREAM_ADJUST_LATENCY);
+                                                          | PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
+        m_corked = true;
+        m_startHoldArmed = false;
         if (pulse().stream_connect_playback(m_stream, nullptr, &buffer, flags, nullptr, nullptr) < 0) {
             releaseStream();
             return false;
@@ -381,6 +394,9 @@ private:
             m_passEndTimer->disarm();
         if (m_streamStartTimer)
             m_streamStartTimer->disarm();
+        if (m_startHoldTimer)
+            m_startHoldTimer->disarm();
+        m_corked = false;
         if (m_stream == nullptr)
             return;
         pulse().stream_set_state_callback(m_stream, nullptr, nullptr);
@@ -400,6 +416,7 @@ private:
         releaseStream();
         m_connection.reset();
         m_retryTimer.reset();
+        m_startHoldTimer.reset();
         m_streamStartTimer.reset();
         m_silenceTimer.reset();
         m_passEndTimer.reset();
@@ -545,7 +562,35 @@ private:
             m_loop->advance(count);
             frames -= count;
         }
+        if (m_corked)
+            uncorkWhenHeld();
         checkPassEnds();
+    }
+
+    // With the lock held, after a write to a stream that has not started: it starts once it
+    // holds its first play-through to the end or as much as its buffer takes, or once it has
+    // waited kStartHoldUsec for them.
+    void uncorkWhenHeld()
+    {
+        const pa_buffer_attr* buffer = pulse().stream_get_buffer_attr(m_stream);
+        const std::uint64_t bufferFrames = buffer != nullptr ? buffer->tlength / frameBytes() : usecToFrames(kBufferUsec);
+        const std::optional<std::uint64_t> firstEnd = m_loop->nextEndAfter(0);
+        const std::uint64_t held = m_loop->writeFrame();
+        if (m_writingDone || held >= bufferFrames || (firstEnd && held >= *firstEnd)) {
+            uncork();
+            return;
+        }
+        if (held > 0 && !std::exchange(m_startHoldArmed, true))
+            m_startHoldTimer->arm(kStartHoldUsec);
+    }
+
+    void uncork()
+    {
+        m_startHoldTimer->disarm();
+        if (!std::exchange(m_corked, false) || m_stream == nullptr)
+            return;
+        if (pa_operation* operation = pulse().stream_cork(m_stream, 0, nullptr, nullptr))
+            pulse().operation_unref(operation);
     }
 
     bool write(const float* samples, std::size_t frames)
@@ -712,6 +757,10 @@ private:
     bool m_feedBehind = false;
     std::unique_ptr<PulseTimer> m_streamStartTimer;
     std::unique_ptr<PulseTimer> m_silenceTimer;
+    std::unique_ptr<PulseTimer> m_startHoldTimer;
+    // The stream has not been let play yet, and how long it waits to is counted.
+    bool m_corked = false;
+    bool m_startHoldArmed = false;
     std::vector<TimingCheck> m_pendingChecks; // waiting for the timing update under way
     pa_usec_t m_lastAttemptUsec = 0;
 

@@ -59,7 +59,9 @@ void PulseConnection::contextStateChanged(pa_context* context, void* data)
     if (self->m_state == State::Failed)
         return;
     const pa_context_state_t state = pulse().context_get_state(context);
-    if (state == PA_CONTEXT_AUTHORIZING || state == PA_CONTEXT_SETTING_NAME || state == PA_CONTEXT_READY)
+    // Authorizing only means the socket took the connection; a server stopped in its tracks
+    // does that too. It has answered once it asks for the client's name.
+    if (state == PA_CONTEXT_SETTING_NAME || state == PA_CONTEXT_READY)
         self->m_answered = true;
     if (state == PA_CONTEXT_READY && self->m_serverInfo == nullptr && self->m_state == State::Connecting) {
         // A server without a default sink has nothing to play on.

@@ -45,6 +45,8 @@
     X(stream_get_timing_info) \
     X(stream_is_suspended) \
     X(stream_update_timing_info) \
+    X(stream_cork) \
+    X(stream_get_buffer_attr) \
     \
     X(proplist_new) \
     X(proplist_sets) \
