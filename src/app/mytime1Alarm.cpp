@@ -5,6 +5,7 @@
 #include "app/blnklabel.h"
 #include "app/clock2.h"
 #include "core/AlarmSchedule.h"
+#include "core/KillAlarm.h"
 #include "core/Paths.h"
 #include "core/StringUtils.h"
 #include "core/TimeFormat.h"
@@ -29,9 +30,6 @@ namespace quelton {
 
 namespace {
 
-// How long the sound may go on after "Kill Alarm": the play-through under way finishes, and
-// only one that would go on longer (an hours-long file) is cut then, fading out.
-constexpr std::chrono::milliseconds KillAlarmSoundLimit{30000};
 
 // Shown by "Done" whenever no sound file is known to exist, after arming and after disarming.
 const char* const NoSoundWarning =
@@ -152,7 +150,7 @@ void TForm1::Button3Click()
     Blinklabel1->SetBlink(false);
     Blinklabel1->hide();
     Button3->hide();
-    MediaPlayer1->EndPlayThroughWithin(KillAlarmSoundLimit);
+    MediaPlayer1->EndPlayThroughWithin(killAlarm::kSoundLimit);
     WithdrawRingingNotice();
 }
 

@@ -48,7 +48,7 @@ public:
         handler(stop);
     }
 
-    void fail(const std::string& reason) { m_onFailed(reason); }
+    void fail(const std::string& reason, bool waiting) { m_onFailed(reason, waiting); }
 
 private:
     FakeAudioOutput& m_owner;
@@ -101,11 +101,11 @@ void FakeAudioOutput::FailNextStart()
     m_failNextStart = true;
 }
 
-void FakeAudioOutput::FailOpenDevice(const std::string& reason)
+void FakeAudioOutput::FailOpenDevice(const std::string& reason, bool waiting)
 {
     if (m_devices.empty())
         throw std::logic_error("no device is open");
-    m_devices.back()->fail(reason);
+    m_devices.back()->fail(reason, waiting);
 }
 
 std::unique_ptr<AudioOutput> FakeAudioOutput::open(std::unique_ptr<SoundFeed> sound, AudioOutput::FailureHandler onFailed)

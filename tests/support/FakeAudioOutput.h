@@ -48,8 +48,9 @@ public:
     void FailNextOpen(std::string text);
     // The next start of a play-through does not start.
     void FailNextStart();
-    // The open device turns out to be unusable, for this reason, as a server that never answers.
-    void FailOpenDevice(const std::string& reason);
+    // The open device turns out to be unusable, for this reason, as a server that never answers;
+    // or, `waiting`, it cannot play yet and tries again, as with a server that is away.
+    void FailOpenDevice(const std::string& reason, bool waiting = false);
 
     class Device;
 

@@ -51,6 +51,8 @@ public:
     bool isRecording() const;
 
     double recordedMs() const;
+    // The samples recorded so far, mono at kSampleRate.
+    const std::vector<std::int16_t>& samples() const { return m_samples; }
     // Stretches where the sound rises above the threshold (of full scale), with quieter runs
     // shorter than mergeMs inside them joined up. The defaults suit a steady tone of a few
     // hundred hertz at a fair level, whose zero crossings stay below the threshold for under a

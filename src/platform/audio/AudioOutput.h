@@ -30,9 +30,11 @@ class AudioOutput {
 public:
     // Called once in the GUI thread, through its event queue, when a play-through stops.
     using StoppedHandler = std::function<void(PlayStop stop)>;
-    // Called in the GUI thread, through its event queue, when the device turns out to be
-    // unusable after it was opened (the sound server never answered); the reason alone.
-    using FailureHandler = std::function<void(const std::string& reason)>;
+    // Called in the GUI thread, through its event queue, when the device cannot play after it
+    // was opened; the reason alone. `waiting` says that the device stays open and tries again
+    // (the sound server is away, and the sound comes once it is back); otherwise the device is
+    // unusable.
+    using FailureHandler = std::function<void(const std::string& reason, bool waiting)>;
 
     // Destroying an output stops it at once and closes the device; no handler is called then.
     virtual ~AudioOutput() = default;

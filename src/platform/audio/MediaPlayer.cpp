@@ -64,9 +64,9 @@ void TMediaPlayer::Open()
         feed->waitUntilOpen(MediaPlayerOpenWait::current());
         // Told from the output's own event; the device goes in an event of the player's, so
         // that the output is not destroyed from within its own call.
-        m_output = openAudioOutput(std::move(feed), [this, device](const std::string& reason) {
+        m_output = openAudioOutput(std::move(feed), [this, device](const std::string& reason, bool waiting) {
             QMetaObject::invokeMethod(
-                this, [this, device, reason] { outputFailed(device, reason); }, Qt::QueuedConnection);
+                this, [this, device, reason, waiting] { outputFailed(device, reason, waiting); }, Qt::QueuedConnection);
         });
     } catch (const EMCIDeviceError& error) {
         throw EMCIDeviceError(soundFileErrorText(m_fileName, error.what()));
@@ -120,13 +120,15 @@ void TMediaPlayer::playStopped(std::uint64_t device, PlayStop stop)
     postNotice();
 }
 
-void TMediaPlayer::outputFailed(std::uint64_t device, const std::string& reason)
+void TMediaPlayer::outputFailed(std::uint64_t device, const std::string& reason, bool waiting)
 {
     if (device != m_device)
         return;
-    // Reached from the event queue, like a notice: the device is gone and the user is told,
-    // as when Open itself fails.
-    Close();
+    // Reached from the event queue, like a notice: the user is told, as when Open itself fails.
+    // A device that waits for its sound server stays open, so that the sound comes when the
+    // server does; any other is gone.
+    if (!waiting)
+        Close();
     const std::string text = soundFileErrorText(m_fileName, reason);
     runGuarded([&text] { throw EMCIDeviceError(text); });
 }

@@ -51,7 +51,9 @@ public:
     // EMCIDeviceError naming the file on failure, a file without samples or not a wave file
     // included. Neither a slow file nor a sound server slow to answer holds Open up for more
     // than a few hundredths of a second: a failure found after that is reported through the
-    // default exception report a moment later, and the device closes. A file that fails or is
+    // default exception report a moment later, and the device closes. A sound server that is
+    // away or does not answer is reported the same way, once, and the device stays open and
+    // plays when the server comes. A file that fails or is
     // cut short while it plays is reported the same way, once, and goes on playing what was
     // read of it.
     void Open();
@@ -74,7 +76,7 @@ public:
 private:
     void playStopped(std::uint64_t device, PlayStop stop);
     void soundFileFailed(std::uint64_t device, bool opening, const std::string& reason);
-    void outputFailed(std::uint64_t device, const std::string& reason);
+    void outputFailed(std::uint64_t device, const std::string& reason, bool waiting);
     void postNotice();
 
     std::string m_fileName;

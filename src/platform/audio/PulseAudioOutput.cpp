@@ -1,11 +1,15 @@
 // A sound device over libpulse, loaded at the first Open. One playback stream carries the whole
 // ringing: the sound's frames come from its feed, which reads the file on a thread of its own,
 // and what to write, where each play-through ends, where to resume and where "Kill Alarm" ends
-// the sound are the ringing's SoundLoop's to say. This file keeps the server's side: the
-// connection and its reconnection, the stream, its callbacks and the main loop's lock. The main
-// loop's thread posts what happens to the GUI thread's event queue.
+// the sound are the ringing's SoundLoop's to say; which play request each end answers, and when
+// a finish must be over, its PlayThroughLedger's. This file keeps the server's side: the
+// connection and its reconnection, the stream, its callbacks, the watch over a ringing that is
+// not heard and the main loop's lock. The main loop's thread posts what happens to the GUI
+// thread's event queue.
 #include "platform/audio/PulseAudioOutput.h"
 
+#include "core/KillAlarm.h"
+#include "core/PlayThroughLedger.h"
 #include "core/SoundLoop.h"
 #include "platform/audio/MCIDeviceError.h"
 #include "platform/audio/PulseConnection.h"
@@ -18,6 +22,7 @@
 #include <QObject>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -29,24 +34,34 @@ namespace quelton {
 
 namespace {
 
-// What the stream asks the server to hold. An alarm needs no low latency: the loop is seamless
-// and its ends are told from the stream's timing whatever the latency, so the server is left
-// free to run at the long buffers that wake the machine least.
+// The latency the stream asks for, its own buffer and the sink's together. An alarm needs no low
+// latency: the loop is seamless and its ends are told from the stream's timing whatever the
+// latency, so the server is left free to run at long buffers that wake the machine little.
 constexpr pa_usec_t kBufferUsec = 2 * PA_USEC_PER_SEC;
-// What the server waits to hold before it plays, at the start and after the sound came too
-// slowly: a slow disk is heard in pieces of this length rather than not at all.
+// What the server waits to hold before it plays again after the sound came too slowly: a slow
+// disk is heard in pieces of this length rather than not at all.
 constexpr pa_usec_t kPrebufferUsec = 250 * PA_USEC_PER_MSEC;
+// How long a new stream waits, from its first write, to hold its first play-through or its
+// whole buffer before it plays what it holds: a local file fills it within milliseconds, a slow
+// one is heard in pieces.
+constexpr pa_usec_t kStartHoldUsec = 300 * PA_USEC_PER_MSEC;
 // How long Open itself waits for the server: a server that refuses is known by then.
 constexpr pa_usec_t kOpenWaitUsec = 25 * PA_USEC_PER_MSEC;
 // How long one connection attempt may take before the server counts as not answering.
 constexpr pa_usec_t kConnectDeadlineUsec = 1500 * PA_USEC_PER_MSEC;
 // Reconnection attempts come no closer together than this.
 constexpr pa_usec_t kRetryIntervalUsec = PA_USEC_PER_SEC;
-// A play-through that is cut fades out over this much of its end.
-constexpr pa_usec_t kFadeUsec = 200 * PA_USEC_PER_MSEC;
-// Beyond a finish's limit, the time its cut may take to be heard before the sound is ended
-// regardless: a stream starved by a slow disk plays slower than the clock.
-constexpr pa_usec_t kFinishGraceUsec = 500 * PA_USEC_PER_MSEC;
+// A stream that has played nothing this long after it was made is taken for one that cannot
+// play, and the connection is made again without shared memory.
+constexpr pa_usec_t kStreamStartUsec = 2 * PA_USEC_PER_SEC;
+// A ringing that has been heard nothing of this long after it began is reported, once.
+constexpr pa_usec_t kSilenceReportUsec = 3 * PA_USEC_PER_SEC;
+// A check of the silence whose stream went before the server answered is made again this soon.
+constexpr pa_usec_t kRecheckUsec = 100 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t toUsec(std::chrono::milliseconds time)
+{
+    return static_cast<pa_usec_t>(time.count()) * PA_USEC_PER_MSEC;
+}
 // Frames written at a time.
 constexpr std::size_t kBlockFrames = 4096;
 
@@ -55,74 +70,41 @@ public:
     PulseOutput(std::unique_ptr<SoundFeed> feed, FailureHandler onFailed)
         : m_feed(std::move(feed)), m_onFailed(std::move(onFailed))
     {
-        std::string failure;
-        {
-            MainloopLock lock(m_mainloop);
-            m_retryTimer = std::make_unique<PulseTimer>(m_mainloop, [this] { reconnect(); });
-            m_passEndTimer = std::make_unique<PulseTimer>(m_mainloop, [this] { checkPassEnds(); });
-            m_finishTimer = std::make_unique<PulseTimer>(m_mainloop, [this] { finishNow(); });
-            m_wakeup = std::make_unique<PulseWakeup>(m_mainloop, [this] { feedChanged(); });
-            // Set before the format is asked for, so that a format that comes in between wakes.
-            m_feed->setWakeup([wakeup = m_wakeup.get()] { wakeup->wake(); });
-            if (const auto format = m_feed->format())
-                failure = takeFormat(*format);
-            if (failure.empty()) {
-                m_opening = true;
-                connectNow();
-                waitBriefly();
-                m_opening = false;
-                if (m_connection->state() == PulseConnection::State::Failed)
-                    failure = "No audio output is available (" + m_connection->reason() + ")";
-            }
-            if (!failure.empty()) {
-                m_feed->setWakeup({});
-                releaseAll();
-            }
-        }
-        if (!failure.empty()) {
-            m_mainloop.stop();
-            throw EMCIDeviceError(failure);
+        try {
+            open();
+        } catch (...) {
+            // The feed's thread holds the wake-up: it lets go of it before anything goes, and
+            // what the loop's thread uses goes with the lock held, as in the destructor.
+            close();
+            throw;
         }
     }
 
-    ~PulseOutput() override
-    {
-        // The feed's thread may wake the loop until here, never after.
-        m_feed->setWakeup({});
-        {
-            MainloopLock lock(m_mainloop);
-            releaseAll();
-        }
-        m_mainloop.stop();
-    }
+    ~PulseOutput() override { close(); }
 
     bool start(std::size_t fromFrame, StoppedHandler onStopped) override
     {
         MainloopLock lock(m_mainloop);
         m_onStopped = std::move(onStopped);
-        ++m_playThrough;
-        if (isFlowing() && fromFrame == 0) {
-            // The sound went on from its start at the end of the last play-through: this request
-            // is the play-through under way, or one that has already been heard.
-            if (m_unclaimedEnds > 0) {
-                --m_unclaimedEnds;
-                report(PlayStop{});
-            } else {
-                m_requestOpen = true;
-            }
+        const bool flowing = m_stream != nullptr && !m_writingDone;
+        switch (m_ledger.start(flowing, fromFrame)) {
+        case PlayThroughLedger::Start::EndedAlready:
+            report(PlayStop{});
             return true;
+        case PlayThroughLedger::Start::Continues:
+            return true;
+        case PlayThroughLedger::Start::Begins:
+            break;
         }
-        m_unclaimedEnds = 0;
-        m_finishing = false;
+        if (!std::exchange(m_silenceWatched, true))
+            m_silenceTimer->arm(kSilenceReportUsec);
         m_finishTimer->disarm();
-        m_wanted = true;
-        m_requestOpen = true;
         m_resumeFrame = fromFrame;
         if (!m_spec)
             return true; // the stream is made once the file's format is known
         if (m_connection && m_connection->state() == PulseConnection::State::Ready) {
             if (!createStream()) {
-                m_wanted = m_requestOpen = false;
+                m_ledger.abandon();
                 m_onStopped = {};
                 return false;
             }
@@ -135,24 +117,24 @@ public:
     void finishWithin(std::chrono::milliseconds limit) override
     {
         MainloopLock lock(m_mainloop);
-        if (!m_wanted || m_finishing)
+        const pa_usec_t limitUsec = toUsec(limit);
+        const pa_usec_t now = pulse().rtclock_now();
+        if (!m_ledger.finish(now, limitUsec, toUsec(killAlarm::kFinishGrace)))
             return;
-        m_finishing = true;
         if (m_stream == nullptr) {
             // Nothing is heard (the server is away, or the file's format is still unknown), so
             // the play-through ends now.
-            m_wanted = false;
             m_retryTimer->disarm();
-            if (std::exchange(m_requestOpen, false))
+            if (m_ledger.takeRequest())
                 report(PlayStop{});
             return;
         }
-        const auto limitUsec = static_cast<pa_usec_t>(limit.count()) * PA_USEC_PER_MSEC;
-        m_finishTimer->arm(limitUsec + kFinishGraceUsec);
+        m_finishTimer->arm(*m_ledger.finishDeadline() - now);
         checkPassEnds();
-        if (!m_wanted || m_writingDone)
+        if (!m_ledger.wanted() || m_writingDone)
             return; // over already, or ending at its end
-        const std::uint64_t overwrite = m_loop->cut(m_lastPlayedFrame, usecToFrames(limitUsec), usecToFrames(kFadeUsec));
+        const std::uint64_t overwrite =
+            m_loop->cut(m_lastPlayedFrame, usecToFrames(limitUsec), usecToFrames(toUsec(killAlarm::kFade)));
         m_writeOver = overwrite > 0;
         // A stream not yet playing has no writable size; its first request brings the rest.
         const std::size_t writable = pulse().stream_writable_size(m_stream);
@@ -162,20 +144,67 @@ public:
     void stop() override
     {
         MainloopLock lock(m_mainloop);
-        ++m_playThrough;
+        m_ledger.stop();
         m_onStopped = {};
-        m_wanted = m_requestOpen = m_finishing = false;
-        m_unclaimedEnds = 0;
         m_retryTimer->disarm();
         m_finishTimer->disarm();
         releaseStream();
     }
 
 private:
+    // With the loop's thread started: the timers, the wake-up and the first connection attempt.
+    // Throws EMCIDeviceError when the sound's format cannot be played.
+    void open()
+    {
+        std::string failure;
+        {
+            MainloopLock lock(m_mainloop);
+            m_retryTimer = std::make_unique<PulseTimer>(m_mainloop, [this] { reconnect(); });
+            m_streamStartTimer =
+                std::make_unique<PulseTimer>(m_mainloop, [this] { checkWithFreshTiming(TimingCheck::StreamStart); });
+            m_silenceTimer = std::make_unique<PulseTimer>(m_mainloop, [this] { checkWithFreshTiming(TimingCheck::Silence); });
+            m_passEndTimer = std::make_unique<PulseTimer>(m_mainloop, [this] { checkPassEnds(); });
+            m_finishTimer = std::make_unique<PulseTimer>(m_mainloop, [this] { finishNow(); });
+            m_startHoldTimer = std::make_unique<PulseTimer>(m_mainloop, [this] { uncork(); });
+            m_wakeup = std::make_unique<PulseWakeup>(m_mainloop, [this] { feedChanged(); });
+            // Set before the format is asked for, so that a format that comes in between wakes.
+            m_feed->setWakeup([wakeup = m_wakeup.get()] { wakeup->wake(); });
+            if (const auto format = m_feed->format())
+                failure = takeFormat(*format);
+            if (failure.empty()) {
+                m_opening = true;
+                connectNow();
+                waitBriefly();
+                if (m_connection->state() == PulseConnection::State::Failed && m_connection->answered()) {
+                    // Most often the shared pool could not be mapped: once more without it.
+                    m_sharedMemory = false;
+                    connectNow();
+                    waitBriefly();
+                }
+                m_opening = false;
+                if (m_connection->state() == PulseConnection::State::Failed)
+                    serverAway();
+            }
+        }
+        if (!failure.empty())
+            throw EMCIDeviceError(failure);
+    }
+
+    // Ends everything the loop's thread uses, then the thread.
+    void close() noexcept
+    {
+        // The feed's thread may wake the loop until here, never after.
+        m_feed->setWakeup({});
+        {
+            MainloopLock lock(m_mainloop);
+            releaseAll();
+        }
+        m_mainloop.stop();
+    }
+
     std::size_t frameBytes() const { return pulse().frame_size(&*m_spec); }
     std::uint64_t usecToFrames(pa_usec_t usec) const { return pulse().usec_to_bytes(usec, &*m_spec) / frameBytes(); }
     pa_usec_t framesToUsec(std::uint64_t frames) const { return pulse().bytes_to_usec(frames * frameBytes(), &*m_spec); }
-    bool isFlowing() const { return m_wanted && m_stream != nullptr && !m_writingDone && !m_finishing; }
 
     // With the lock held: the stream's format from the file's; the reason when it cannot play.
     std::string takeFormat(const SoundFeed::Format& format)
@@ -206,7 +235,7 @@ private:
                 reportFailure(failure);
                 return;
             }
-            if (m_wanted && m_stream == nullptr && m_connection && m_connection->state() == PulseConnection::State::Ready
+            if (m_ledger.wanted() && m_stream == nullptr && m_connection && m_connection->state() == PulseConnection::State::Ready
                 && !createStream())
                 streamFailed();
             return;
@@ -235,7 +264,8 @@ private:
     void connectNow()
     {
         m_lastAttemptUsec = pulse().rtclock_now();
-        m_connection = std::make_unique<PulseConnection>(m_mainloop, kConnectDeadlineUsec, [this] { connectionChanged(); });
+        m_connection = std::make_unique<PulseConnection>(m_mainloop, kConnectDeadlineUsec, m_sharedMemory,
+                                                         [this] { connectionChanged(); });
         if (m_connection->state() == PulseConnection::State::Failed)
             connectionFailed();
     }
@@ -246,7 +276,7 @@ private:
         pulse().threaded_mainloop_signal(m_mainloop.get(), 0);
         if (m_connection->state() == PulseConnection::State::Ready) {
             m_everReady = true;
-            if (m_wanted && m_spec && m_stream == nullptr && !m_opening && !createStream())
+            if (m_ledger.wanted() && m_spec && m_stream == nullptr && !m_opening && !createStream())
                 streamFailed();
         } else if (m_connection->state() == PulseConnection::State::Failed) {
             connectionFailed();
@@ -256,9 +286,17 @@ private:
     void connectionFailed()
     {
         if (m_opening)
-            return; // the constructor reports it
+            return; // the constructor tells it
+        if (!m_everReady && m_connection->answered() && m_sharedMemory) {
+            // The server took the connection and it failed before it was ready: most often the
+            // shared pool could not be mapped (a limit on the address space). Once more without
+            // it.
+            m_sharedMemory = false;
+            scheduleReconnect();
+            return;
+        }
         if (!m_everReady) {
-            reportFailure("No audio output is available (" + m_connection->reason() + ")");
+            serverAway();
             return;
         }
         // A server that was there and went away is waited for quietly.
@@ -266,11 +304,20 @@ private:
         scheduleReconnect();
     }
 
+    // No server has answered this device yet: the user is told once, and it is waited for as
+    // one that went away, so that the sound comes when the server does (a laptop that wakes
+    // rings before its sound server is back).
+    void serverAway()
+    {
+        reportProblem("No audio output is available (" + m_connection->reason() + ")", true);
+        scheduleReconnect();
+    }
+
     // The next attempt, a second after the last one at the earliest; it starts over from a
     // fresh connection, so it is made by the timer rather than within a callback of the old one.
     void scheduleReconnect()
     {
-        if (!m_wanted)
+        if (!m_ledger.wanted())
             return;
         const pa_usec_t now = pulse().rtclock_now();
         const pa_usec_t due = m_lastAttemptUsec + kRetryIntervalUsec;
@@ -282,7 +329,7 @@ private:
     {
         releaseStream();
         m_connection.reset();
-        if (m_wanted)
+        if (m_ledger.wanted())
             connectNow();
     }
 
@@ -301,13 +348,16 @@ private:
         releaseStream();
         // A stream made again plays the sound as long as the last one found it to be.
         m_loop.emplace(m_loop ? m_loop->lengthFrames() : m_soundLength, m_resumeFrame);
-        // A stream made again during its last play-through ends with that play-through.
-        if (m_finishing)
-            m_loop->cut(0, std::numeric_limits<std::uint64_t>::max(), 0);
+        // A stream made again during its last play-through ends with that play-through, cut and
+        // faded where the first stream would have been.
+        if (const std::optional<std::uint64_t> limitLeft = m_ledger.finishLimitLeft(pulse().rtclock_now()))
+            m_loop->cut(0, usecToFrames(*limitLeft), usecToFrames(toUsec(killAlarm::kFade)));
         m_writeOver = false;
         m_writingDone = false;
         m_lastPlayedFrame = 0;
         m_lastPlayedUsec = 0;
+        if (!m_heard && m_sharedMemory)
+            m_streamStartTimer->arm(kStreamStartUsec);
 
         m_stream = pulse().stream_new(m_connection->context(), "Alarm sound", &*m_spec,
                                       m_haveChannelMap ? &m_channelMap : nullptr);
@@ -321,7 +371,15 @@ private:
         buffer.prebuf = static_cast<std::uint32_t>(pulse().usec_to_bytes(kPrebufferUsec, &*m_spec));
         buffer.minreq = static_cast<std::uint32_t>(-1);
         buffer.fragsize = static_cast<std::uint32_t>(-1);
-        const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+        // The buffer is the whole latency, the stream's and the sink's together: a sink that runs
+        // at the stream's full length besides renders the stream's whole buffer at once, and the
+        // first frames of a new stream are then lost.
+        // It starts corked, and plays once it holds its first play-through or its whole buffer:
+        // started on a part of it, it would underrun at once, and the server skips sound then.
+        const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE
+                                                          | PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
+        m_corked = true;
+        m_startHoldArmed = false;
         if (pulse().stream_connect_playback(m_stream, nullptr, &buffer, flags, nullptr, nullptr) < 0) {
             releaseStream();
             return false;
@@ -331,14 +389,26 @@ private:
 
     void releaseStream()
     {
-        m_passEndTimer->disarm();
+        // Called on the way out of a constructor that failed too, before every timer was made.
+        if (m_passEndTimer)
+            m_passEndTimer->disarm();
+        if (m_streamStartTimer)
+            m_streamStartTimer->disarm();
+        if (m_startHoldTimer)
+            m_startHoldTimer->disarm();
+        m_corked = false;
         if (m_stream == nullptr)
             return;
         pulse().stream_set_state_callback(m_stream, nullptr, nullptr);
         pulse().stream_set_write_callback(m_stream, nullptr, nullptr);
+        // A timing update under way goes with the stream, unanswered: the silence is looked at
+        // again shortly, with the next stream or none (a new stream checks its own start).
+        const std::vector<TimingCheck> pending = std::exchange(m_pendingChecks, {});
         pulse().stream_disconnect(m_stream);
         pulse().stream_unref(m_stream);
         m_stream = nullptr;
+        if (m_silenceTimer && std::find(pending.begin(), pending.end(), TimingCheck::Silence) != pending.end())
+            m_silenceTimer->arm(kRecheckUsec);
     }
 
     void releaseAll()
@@ -346,6 +416,9 @@ private:
         releaseStream();
         m_connection.reset();
         m_retryTimer.reset();
+        m_startHoldTimer.reset();
+        m_streamStartTimer.reset();
+        m_silenceTimer.reset();
         m_passEndTimer.reset();
         m_finishTimer.reset();
         m_wakeup.reset();
@@ -364,6 +437,10 @@ private:
 
     void streamFailed()
     {
+        if (!m_everPlayed && m_connection && m_connection->state() == PulseConnection::State::Ready && m_sharedMemory) {
+            retryWithoutSharedMemory();
+            return;
+        }
         if (!m_everPlayed && m_connection && m_connection->state() == PulseConnection::State::Ready) {
             // The server is there but will not play this sound: trying again would not help.
             reportFailure(std::string("The sound server cannot play it (")
@@ -373,6 +450,78 @@ private:
         // Most likely the server is going away; the stream comes back with the connection.
         rememberResumeFrame();
         scheduleReconnect();
+    }
+
+    // What is decided once the server has told the stream's timing afresh.
+    enum class TimingCheck { StreamStart, Silence };
+
+    // Loop thread, from a timer: the check is made on the server's own word of what the stream
+    // has played, not on a timing update that may be a second old.
+    void checkWithFreshTiming(TimingCheck check)
+    {
+        if (m_heard || !m_ledger.wanted())
+            return;
+        if (m_stream != nullptr && pulse().stream_get_state(m_stream) == PA_STREAM_READY) {
+            m_pendingChecks.push_back(check);
+            if (m_pendingChecks.size() == 1) {
+                if (pa_operation* update = pulse().stream_update_timing_info(m_stream, &PulseOutput::timingUpdated, this)) {
+                    pulse().operation_unref(update);
+                    return;
+                }
+            } else {
+                return; // told with the update under way
+            }
+            m_pendingChecks.clear();
+        }
+        decide(check);
+    }
+
+    static void timingUpdated(pa_stream*, int, void* data)
+    {
+        auto* self = static_cast<PulseOutput*>(data);
+        self->checkPassEnds();
+        for (const TimingCheck check : std::exchange(self->m_pendingChecks, {}))
+            self->decide(check);
+    }
+
+    void decide(TimingCheck check)
+    {
+        if (m_heard || !m_ledger.wanted())
+            return;
+        if (!m_spec || m_feedBehind) {
+            // The sound file is slow to come, which its feed tells of when it fails: the stream
+            // is not to blame, and the silence is looked at again later.
+            if (check == TimingCheck::Silence)
+                m_silenceTimer->arm(kRetryIntervalUsec);
+            return;
+        }
+        if (check == TimingCheck::StreamStart) {
+            if (m_sharedMemory)
+                retryWithoutSharedMemory();
+        } else {
+            reportSilence();
+        }
+    }
+
+    // The server answers but the stream cannot play: most often the shared pool cannot be
+    // mapped (a limit on the address space). The connection is made once more without it.
+    void retryWithoutSharedMemory()
+    {
+        m_sharedMemory = false;
+        releaseStream();
+        scheduleReconnect();
+    }
+
+    // Nothing has been heard since the ringing began.
+    void reportSilence()
+    {
+        if (!m_connection || m_connection->state() != PulseConnection::State::Ready) {
+            const std::string why = m_connection && !m_connection->reason().empty() ? m_connection->reason()
+                                                                                     : "the sound server does not answer";
+            reportProblem("No audio output is available (" + why + ")", true);
+            return;
+        }
+        reportProblem("The sound server does not play it (nothing has been heard 3 seconds after the ringing began)", true);
     }
 
     // Loop thread: the server asks for data.
@@ -398,7 +547,8 @@ private:
                 std::fill_n(m_block.begin(), count * channels, 0.0f);
             } else {
                 const SoundFeed::Fetched fetched = m_feed->fetch(span.soundFrame, m_block.data(), count);
-                if (fetched.status == SoundFeed::Fetched::Status::Waiting)
+                m_feedBehind = fetched.status == SoundFeed::Fetched::Status::Waiting;
+                if (m_feedBehind)
                     break;
                 if (fetched.status == SoundFeed::Fetched::Status::Ended) {
                     m_loop->soundEndsHere(fetched.lengthFrames);
@@ -412,7 +562,35 @@ private:
             m_loop->advance(count);
             frames -= count;
         }
+        if (m_corked)
+            uncorkWhenHeld();
         checkPassEnds();
+    }
+
+    // With the lock held, after a write to a stream that has not started: it starts once it
+    // holds its first play-through to the end or as much as its buffer takes, or once it has
+    // waited kStartHoldUsec for them.
+    void uncorkWhenHeld()
+    {
+        const pa_buffer_attr* buffer = pulse().stream_get_buffer_attr(m_stream);
+        const std::uint64_t bufferFrames = buffer != nullptr ? buffer->tlength / frameBytes() : usecToFrames(kBufferUsec);
+        const std::optional<std::uint64_t> firstEnd = m_loop->nextEndAfter(0);
+        const std::uint64_t held = m_loop->writeFrame();
+        if (m_writingDone || held >= bufferFrames || (firstEnd && held >= *firstEnd)) {
+            uncork();
+            return;
+        }
+        if (held > 0 && !std::exchange(m_startHoldArmed, true))
+            m_startHoldTimer->arm(kStartHoldUsec);
+    }
+
+    void uncork()
+    {
+        m_startHoldTimer->disarm();
+        if (!std::exchange(m_corked, false) || m_stream == nullptr)
+            return;
+        if (pa_operation* operation = pulse().stream_cork(m_stream, 0, nullptr, nullptr))
+            pulse().operation_unref(operation);
     }
 
     bool write(const float* samples, std::size_t frames)
@@ -440,23 +618,23 @@ private:
     static void drained(pa_stream*, int success, void* data)
     {
         auto* self = static_cast<PulseOutput*>(data);
-        if (success && self->m_wanted)
+        if (success && self->m_ledger.wanted())
             self->lastPassEnded();
     }
 
     void lastPassEnded()
     {
-        m_wanted = false;
         m_passEndTimer->disarm();
         m_finishTimer->disarm();
-        passEnded();
+        if (m_ledger.lastPassEnded())
+            report(PlayStop{});
     }
 
     // Loop thread, from the finish timer: a cut that the stream has not played by now, because
     // the sound came too slowly, is not waited for.
     void finishNow()
     {
-        if (!m_wanted)
+        if (!m_ledger.wanted())
             return;
         releaseStream();
         lastPassEnded();
@@ -474,9 +652,14 @@ private:
             return;
         }
         m_lastPlayedFrame = usecToFrames(playedUsec);
+        if (!m_heard && isHeard(playedUsec)) {
+            m_heard = true;
+            m_streamStartTimer->disarm();
+            m_silenceTimer->disarm();
+        }
         m_lastPlayedUsec = pulse().rtclock_now();
         std::uint64_t ended = m_loop->takeEndedPasses(m_lastPlayedFrame);
-        if (m_wanted && m_loop->isOver(m_lastPlayedFrame)) {
+        if (m_ledger.wanted() && m_loop->isOver(m_lastPlayedFrame)) {
             // The sound is over at its cut: the silence written after it, over what had been
             // written ahead, is not waited for.
             for (; ended > 1; --ended)
@@ -493,22 +676,28 @@ private:
             m_passEndTimer->disarm(); // the next end is told once it has been written
     }
 
+    // Whether the stream is heard: it has played some of its sound and passes it on to the
+    // device now. A suspended sink reports a played time all the same.
+    bool isHeard(pa_usec_t playedUsec) const
+    {
+        const pa_timing_info* timing = pulse().stream_get_timing_info(m_stream);
+        return playedUsec > 0 && timing != nullptr && timing->playing != 0 && pulse().stream_is_suspended(m_stream) == 0;
+    }
+
     void passEnded()
     {
-        if (std::exchange(m_requestOpen, false))
+        if (m_ledger.passEnded())
             report(PlayStop{});
-        else
-            ++m_unclaimedEnds;
     }
 
     // Hands the end of the play-through to the GUI thread.
     void report(PlayStop stop)
     {
-        const std::uint64_t playThrough = m_playThrough;
+        const std::uint64_t request = m_ledger.requestNumber();
         QMetaObject::invokeMethod(
             &m_guiThread,
-            [this, playThrough, stop] {
-                if (playThrough != m_playThrough || !m_onStopped)
+            [this, request, stop] {
+                if (request != m_ledger.requestNumber() || !m_onStopped)
                     return;
                 std::exchange(m_onStopped, {})(stop);
             },
@@ -518,15 +707,22 @@ private:
     // Tells the GUI thread, once, that the device cannot play; it plays nothing from then on.
     void reportFailure(std::string reason)
     {
-        m_wanted = m_requestOpen = false;
+        m_ledger.abandon();
         m_retryTimer->disarm();
+        reportProblem(std::move(reason), false);
+    }
+
+    // Tells the GUI thread why nothing is heard, once for the device's whole life: `waiting`
+    // when it goes on trying.
+    void reportProblem(std::string reason, bool waiting)
+    {
         if (std::exchange(m_failureReported, true))
             return;
         QMetaObject::invokeMethod(
             &m_guiThread,
-            [this, reason = std::move(reason)] {
+            [this, reason = std::move(reason), waiting] {
                 if (m_onFailed)
-                    m_onFailed(reason);
+                    m_onFailed(reason, waiting);
             },
             Qt::QueuedConnection);
     }
@@ -553,14 +749,24 @@ private:
     bool m_everReady = false;
     bool m_everPlayed = false;
     bool m_failureReported = false;
+    // Whether the next connection maps the shared pool, and whether any sound has been heard.
+    bool m_sharedMemory = true;
+    bool m_heard = false;
+    bool m_silenceWatched = false;
+    // The last write found the feed without the frames it wanted.
+    bool m_feedBehind = false;
+    std::unique_ptr<PulseTimer> m_streamStartTimer;
+    std::unique_ptr<PulseTimer> m_silenceTimer;
+    std::unique_ptr<PulseTimer> m_startHoldTimer;
+    // The stream has not been let play yet, and how long it waits to is counted.
+    bool m_corked = false;
+    bool m_startHoldArmed = false;
+    std::vector<TimingCheck> m_pendingChecks; // waiting for the timing update under way
     pa_usec_t m_lastAttemptUsec = 0;
 
-    // A play-through is wanted (the sound should be heard), and one is asked for by the player.
-    bool m_wanted = false;
-    bool m_requestOpen = false;
-    bool m_finishing = false;
-    // Play-throughs heard to their end while none was asked for.
-    int m_unclaimedEnds = 0;
+    // The play requests against the play-throughs heard, and the finish. Its request number is
+    // changed by the GUI thread with the lock held and read by it without.
+    PlayThroughLedger m_ledger;
     // Where the sound starts when the stream is made again.
     std::uint64_t m_resumeFrame = 0;
 
@@ -573,8 +779,6 @@ private:
     std::uint64_t m_lastPlayedFrame = 0;
     pa_usec_t m_lastPlayedUsec = 0;
 
-    // Changed by the GUI thread with the lock held; read by it without.
-    std::uint64_t m_playThrough = 0;
     StoppedHandler m_onStopped; // GUI thread only
 };
 

@@ -9,10 +9,10 @@
 namespace quelton {
 
 // Opens a device for the sound. Waits for the sound server only a few hundredths of a second:
-// one that refuses at once throws EMCIDeviceError with a clear text here, one that is slow to
-// answer goes on connecting behind the caller's back and, should it not be ready within a
-// second and a half, is reported through `onFailed`. Once it has been ready, a server that goes
-// away is reconnected quietly, at most once a second, while a play-through is wanted.
+// one that refuses, or is not ready within a second and a half, is reported once through
+// `onFailed` as waited for, and is tried again at most once a second while a play-through is
+// wanted; its sound starts with a play-through once it answers. A server that goes away after
+// it was ready is reconnected the same way, quietly.
 std::unique_ptr<AudioOutput> openPulseAudioOutput(std::unique_ptr<SoundFeed> sound,
                                                   AudioOutput::FailureHandler onFailed);
 

@@ -6,13 +6,19 @@
 
 namespace quelton {
 
-PulseConnection::PulseConnection(const PulseMainloop& mainloop, pa_usec_t deadline, std::function<void()> changed)
+PulseConnection::PulseConnection(const PulseMainloop& mainloop, pa_usec_t deadline, bool sharedMemory,
+                                 std::function<void()> changed)
     : m_changed(std::move(changed)), m_deadline(mainloop, [this] {
           if (m_state == State::Connecting)
               fail("the sound server does not answer");
       })
 {
-    m_context = pulse().context_new(mainloop.api(), "Quelton");
+    pa_proplist* properties = pulse().proplist_new();
+    if (properties != nullptr && !sharedMemory)
+        pulse().proplist_sets(properties, PA_PROP_CONTEXT_FORCE_DISABLE_SHM, "yes");
+    m_context = pulse().context_new_with_proplist(mainloop.api(), "Quelton", properties);
+    if (properties != nullptr)
+        pulse().proplist_free(properties);
     if (m_context == nullptr) {
         m_state = State::Failed;
         m_reason = "the sound library cannot start";
@@ -53,6 +59,10 @@ void PulseConnection::contextStateChanged(pa_context* context, void* data)
     if (self->m_state == State::Failed)
         return;
     const pa_context_state_t state = pulse().context_get_state(context);
+    // Authorizing only means the socket took the connection; a server stopped in its tracks
+    // does that too. It has answered once it asks for the client's name.
+    if (state == PA_CONTEXT_SETTING_NAME || state == PA_CONTEXT_READY)
+        self->m_answered = true;
     if (state == PA_CONTEXT_READY && self->m_serverInfo == nullptr && self->m_state == State::Connecting) {
         // A server without a default sink has nothing to play on.
         self->m_serverInfo = pulse().context_get_server_info(context, &PulseConnection::serverInfoArrived, self);

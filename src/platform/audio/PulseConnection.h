@@ -19,7 +19,9 @@ public:
     // connection becomes ready and when it fails or is lost (never from within the
     // constructor: a connection that fails at once is Failed when constructed). The owner must
     // not destroy the connection from within `changed`. Made and destroyed with the lock held.
-    PulseConnection(const PulseMainloop& mainloop, pa_usec_t deadline, std::function<void()> changed);
+    // Without `sharedMemory` the sound goes to the server through the socket alone: for a
+    // process that cannot map the shared pool (a limit on its address space).
+    PulseConnection(const PulseMainloop& mainloop, pa_usec_t deadline, bool sharedMemory, std::function<void()> changed);
     ~PulseConnection();
 
     PulseConnection(const PulseConnection&) = delete;
@@ -29,6 +31,9 @@ public:
     // Why it failed, in a few words for the user.
     const std::string& reason() const { return m_reason; }
     pa_context* context() const { return m_context; }
+    // Whether the server took the connection, whatever came of it after: a failure then is
+    // the server's or this process's, not a server that is away.
+    bool answered() const { return m_answered; }
 
 private:
     static void contextStateChanged(pa_context* context, void* data);
@@ -41,6 +46,7 @@ private:
     pa_operation* m_serverInfo = nullptr;
     State m_state = State::Connecting;
     bool m_wasReady = false;
+    bool m_answered = false;
     bool m_constructing = false;
     std::string m_reason;
 };

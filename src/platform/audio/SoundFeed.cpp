@@ -7,13 +7,16 @@
 #include "platform/audio/MCIDeviceError.h"
 #include "platform/audio/SoundReader.h"
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <climits>
+#include <cstring>
+#include <memory>
 #include <condition_variable>
 #include <exception>
 #include <limits>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -26,6 +29,9 @@ constexpr std::size_t kBlockFrames = 4096;
 // The most memory the head and the store ahead take, whatever the sound's format.
 constexpr std::size_t kHeadBytes = 1024 * 1024;
 constexpr std::size_t kStoreBytes = 512 * 1024;
+// The reader thread's stack: it holds a few frames of locals and the decoder's calls, so a small
+// one spares the process the eight megabytes of address space a thread reserves by default.
+constexpr std::size_t kReaderStackBytes = 256 * 1024;
 
 } // namespace
 
@@ -278,14 +284,43 @@ void readSound(const std::shared_ptr<State>& shared)
 
 } // namespace
 
+namespace {
+
+// Starts the detached reader thread on a stack of kReaderStackBytes; the error number when it
+// cannot start.
+int startReader(const std::shared_ptr<State>& state)
+{
+    pthread_attr_t attributes;
+    if (const int error = pthread_attr_init(&attributes); error != 0)
+        return error;
+    int error = pthread_attr_setstacksize(&attributes, std::max<std::size_t>(kReaderStackBytes, PTHREAD_STACK_MIN));
+    if (error == 0)
+        error = pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    auto owned = std::make_unique<std::shared_ptr<State>>(state);
+    pthread_t thread;
+    if (error == 0) {
+        error = pthread_create(
+            &thread, &attributes,
+            [](void* argument) -> void* {
+                const std::unique_ptr<std::shared_ptr<State>> shared(static_cast<std::shared_ptr<State>*>(argument));
+                readSound(*shared);
+                return nullptr;
+            },
+            owned.get());
+    }
+    pthread_attr_destroy(&attributes);
+    if (error == 0)
+        owned.release(); // the thread owns it now
+    return error;
+}
+
+} // namespace
+
 SoundFeed::SoundFeed(std::string path, ProblemHandler onProblem)
     : m_state(std::make_shared<State>(std::move(path), std::move(onProblem)))
 {
-    try {
-        std::thread(readSound, m_state).detach();
-    } catch (const std::system_error& error) {
-        throw EMCIDeviceError(std::string("The sound file cannot be read (") + error.what() + ")");
-    }
+    if (const int error = startReader(m_state); error != 0)
+        throw EMCIDeviceError(std::string("The sound file cannot be read (") + std::strerror(error) + ")");
 }
 
 SoundFeed::~SoundFeed()

@@ -284,6 +284,26 @@ TEST_F(MediaPlayerTest, ADeviceThatFailsAfterOpenIsReportedOnceNamingTheFileAndC
     EXPECT_EQ(notices, 0);
 }
 
+TEST_F(MediaPlayerTest, ADeviceWaitingForItsServerIsReportedNamingTheFileAndStaysOpenToPlay)
+{
+    testing::ScriptedDialogs dialogs;
+    TApplication app;
+    dialogs.answerMessage(MessageButton::OK);
+    player.Open();
+    player.Play();
+    output.FailOpenDevice("No audio output is available (Connection refused)", true);
+    deliverNotices();
+    ASSERT_EQ(dialogs.messages().size(), 1u);
+    EXPECT_EQ(dialogs.messages()[0].text,
+              "Cannot play the sound file " + wavePath + ": No audio output is available (Connection refused).");
+    ASSERT_TRUE(player.IsOpen()) << "the device waits for its server";
+    EXPECT_EQ(output.OpenDevices(), 1);
+    // Once the server is there, the play-through is heard and ends as usual.
+    output.FinishPlayThrough();
+    deliverNotices();
+    EXPECT_EQ(notices, 1);
+}
+
 TEST_F(MediaPlayerTest, FreeingThePlayerClosesItsDeviceAndDropsItsNotices)
 {
     auto owned = std::make_unique<TMediaPlayer>();

@@ -399,6 +399,9 @@ bool startSoundServer(int timeoutMs)
 
 TEST_F(RealSound, TheFirstOpenAfterTheSoundServerCameBackIsHeard)
 {
+    testing::ScriptedDialogs dialogs;
+    TApplication app;
+    dialogs.answerMessage(MessageButton::OK);
     LoopingPlayer loop(wavePath);
     {
         PulseRecording recording;
@@ -418,15 +421,12 @@ TEST_F(RealSound, TheFirstOpenAfterTheSoundServerCameBackIsHeard)
     QObject::connect(&clock, &QTimer::timeout, [&ticks] { ++ticks; });
     clock.start(100);
     ASSERT_TRUE(runUntil([&] { return ticks >= 10; }, 5000)) << "the event loop stalled: " << ticks << " ticks";
-    // A ringing now cannot open the sound, and says so.
-    try {
-        loop.start();
-        ADD_FAILURE() << "Open succeeded without a sound server";
-    } catch (const EMCIDeviceError& error) {
-        EXPECT_THAT(error.what(),
-                    ::testing::StartsWith("Cannot play the sound file " + wavePath + ": No audio output is available ("));
-    }
-    EXPECT_FALSE(loop.player.IsOpen());
+    // A ringing now cannot play the sound, says so, and waits for the server.
+    loop.start();
+    ASSERT_TRUE(runUntil([&] { return !dialogs.messages().empty(); }, 5000)) << "nothing was said";
+    EXPECT_THAT(dialogs.messages().front().text,
+                ::testing::StartsWith("Cannot play the sound file " + wavePath + ": No audio output is available ("));
+    EXPECT_TRUE(loop.player.IsOpen());
 
     ASSERT_TRUE(startSoundServer(10000)) << "the sound server did not start again";
     PulseRecording recording;
@@ -566,7 +566,7 @@ TEST_F(RealSound, OpenWithAServerThatNeverAnswersKeepsTheEventLoopGoingAndSaysSo
 
     EXPECT_EQ(dialogs.messages().front().text,
               "Cannot play the sound file " + wavePath + ": No audio output is available (the sound server does not answer).");
-    EXPECT_FALSE(loop.player.IsOpen());
+    EXPECT_TRUE(loop.player.IsOpen()) << "the device waits for the server";
     EXPECT_LT(openTook.count(), 250.0) << "Open and Play held the GUI thread";
     EXPECT_LT(longestStall.count(), 250.0) << "the event loop stalled";
     EXPECT_LT(reportedAfter.count(), 3000.0) << "the message came late";

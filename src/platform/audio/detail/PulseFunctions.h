@@ -19,7 +19,7 @@
     X(threaded_mainloop_signal) \
     X(threaded_mainloop_get_api) \
     \
-    X(context_new) \
+    X(context_new_with_proplist) \
     X(context_unref) \
     X(context_connect) \
     X(context_disconnect) \
@@ -42,6 +42,15 @@
     X(stream_drain) \
     X(stream_get_time) \
     X(stream_writable_size) \
+    X(stream_get_timing_info) \
+    X(stream_is_suspended) \
+    X(stream_update_timing_info) \
+    X(stream_cork) \
+    X(stream_get_buffer_attr) \
+    \
+    X(proplist_new) \
+    X(proplist_sets) \
+    X(proplist_free) \
     \
     X(strerror) \
     X(rtclock_now) \
