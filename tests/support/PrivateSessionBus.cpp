@@ -11,6 +11,11 @@
 #include <QDBusMessage>
 #include <QtGlobal>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -48,6 +53,24 @@ ProcessBus& processBus()
     return bus;
 }
 
+// Whether the daemon listens on the socket yet: the file is there from its bind, a moment before
+// it listens, and a connection made in between is refused.
+bool acceptsConnections(const std::filesystem::path& socket)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = socket.string();
+    if (path.size() >= sizeof address.sun_path)
+        return false;
+    std::copy(path.begin(), path.end(), address.sun_path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
+}
+
 std::string startDaemon(ProcessBus& bus)
 {
     const std::filesystem::path socket = bus.folder.path() / "bus";
@@ -59,8 +82,8 @@ std::string startDaemon(ProcessBus& bus)
     daemon.log = (bus.folder.path() / "bus.log").string();
     if (std::string error = bus.daemon.start(daemon); !error.empty())
         return "the session bus did not start: " + error;
-    if (!runUntil([&] { return std::filesystem::exists(socket) || !bus.daemon.running(); }, 10000)
-        || !std::filesystem::exists(socket))
+    if (!runUntil([&] { return acceptsConnections(socket) || !bus.daemon.running(); }, 10000)
+        || !acceptsConnections(socket))
         return "the session bus does not listen: " + readBytes(daemon.log);
     bus.address = "unix:path=" + socket.string();
     return {};

@@ -11,6 +11,7 @@
 #include "support/PositionWave.h"
 #include "support/PulseRecording.h"
 #include "support/RunUntil.h"
+#include "support/Sanitizers.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SoundServerProcess.h"
 #include "support/TestFiles.h"
@@ -451,6 +452,8 @@ TEST(DesktopLatencySoundServer, UnderALimitOnItsAddressSpaceTheRingingIsHeardWit
     const std::string unavailable = PulseRecording::unavailableReason();
     if (!unavailable.empty())
         GTEST_SKIP() << unavailable;
+    if (testing::UnderAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space for its shadow memory";
     // This suite's own test of every frame heard, run again in a process whose address space is
     // held to 300 MB: too little for the shared pools a connection maps, enough for one without.
     constexpr rlim_t kLimitBytes = 300ull * 1024 * 1024;
