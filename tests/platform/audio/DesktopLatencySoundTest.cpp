@@ -8,6 +8,8 @@
 #include "platform/audio/MediaPlayer.h"
 #include "platform/audio/PulseAudioOutput.h"
 #include "platform/base/ErrorBoundary.h"
+#include "support/DesktopSink.h"
+#include "support/Pactl.h"
 #include "support/PositionWave.h"
 #include "support/PulseRecording.h"
 #include "support/RunUntil.h"
@@ -19,7 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
-#include <QStringList>
+#include <QString>
 
 #include <sys/resource.h>
 
@@ -36,7 +38,9 @@ namespace quelton {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::DesktopSink;
 using testing::HeardRun;
+using testing::pactl;
 using testing::PositionWave;
 using testing::PulseRecording;
 using testing::runUntil;
@@ -55,45 +59,8 @@ double msOf(std::size_t samples)
     return 1000.0 * static_cast<double>(samples) / kRate;
 }
 
-std::optional<std::string> pactl(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("pactl"), arguments);
-    if (!process.waitForFinished(5000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return std::nullopt;
-    return process.readAllStandardOutput().trimmed().toStdString();
-}
-
-// A null sink on the run's server, made the default for its lifetime, that keeps what a
-// desktop's sink allows: rewinds, and a latency of up to two seconds.
-class DesktopSink {
-public:
-    static constexpr const char* kName = "quelton_desktop_latency";
-
-    DesktopSink()
-    {
-        m_module = pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
-                          QStringLiteral("sink_name=%1").arg(QString::fromLatin1(kName)),
-                          QStringLiteral("rate=44100"), QStringLiteral("channels=2")})
-                       .value_or("");
-        if (!m_module.empty())
-            m_default = pactl({QStringLiteral("set-default-sink"), QString::fromLatin1(kName)}).has_value();
-    }
-    ~DesktopSink()
-    {
-        pactl({QStringLiteral("set-default-sink"), QString::fromLocal8Bit(std::getenv("QUELTON_PULSE_SINK"))});
-        if (!m_module.empty())
-            pactl({QStringLiteral("unload-module"), QString::fromStdString(m_module)});
-    }
-    DesktopSink(const DesktopSink&) = delete;
-    DesktopSink& operator=(const DesktopSink&) = delete;
-
-    bool isDefault() const { return m_default; }
-
-private:
-    std::string m_module;
-    bool m_default = false;
-};
+// The name of the sink of a desktop's kind that the suite's ringing plays on.
+constexpr const char* kDesktopSinkName = "quelton_desktop_latency";
 
 // The player as the ringing drives it: every notice plays again while `looping` holds; the first
 // notice after that closes the device.
@@ -136,9 +103,9 @@ protected:
         const std::string reason = PulseRecording::unavailableReason();
         if (!reason.empty())
             GTEST_SKIP() << reason;
-        sink.emplace();
+        sink.emplace(kDesktopSinkName);
         ASSERT_TRUE(sink->isDefault()) << "no sink of the desktop's kind";
-        recording.emplace(kListenerLatencyMs, DesktopSink::kName);
+        recording.emplace(kListenerLatencyMs, sink->name());
         ASSERT_TRUE(recording->waitUntilStreaming(10000)) << "parec delivers nothing";
     }
 
@@ -265,10 +232,7 @@ TEST_F(DesktopLatencySound, AfterTheServerIsKilledAndStartedAgainTheSoundComesWi
     ASSERT_TRUE(testing::startSoundServer(10000)) << "the sound server did not start again";
     PulseRecording after(kListenerLatencyMs);
     ASSERT_TRUE(after.waitUntilStreaming(10000)) << "parec delivers nothing";
-    ASSERT_TRUE(runUntil([] { return !pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")})
-                                          .value_or("")
-                                          .empty(); },
-                         5000))
+    ASSERT_TRUE(runUntil([] { return !pactl({"list", "short", "sink-inputs"}).value_or("").empty(); }, 5000))
         << "no stream came with the server";
     const SteadyTime streamAt = std::chrono::steady_clock::now();
     ASSERT_TRUE(runUntil([&] {
@@ -337,28 +301,39 @@ TEST_F(DesktopLatencySound, AStreamMadeAgainAfterKillAlarmKeepsItsCutAndItsFade)
                 endAfterKillMs, static_cast<std::size_t>(msOf(fade / 5)), atTheEnd / before);
 }
 
+// What the tests of a ringing against a server that is away or silent start from: the
+// application with its message boxes answered OK, the real audio output, and a second of
+// positions written to a wave file.
+struct ServerTestScene {
+    ServerTestScene()
+    {
+        dialogs.answerMessage(MessageButton::OK);
+        testing::writePositionWave(path, wave);
+    }
+
+    testing::ScriptedDialogs dialogs;
+    TApplication app;
+    const AudioOutputOverride systemSound{openPulseAudioOutput};
+    testing::TemporaryFolder folder;
+    const PositionWave wave{framesOf(1000ms), 0, kRate};
+    const std::string path = (folder.path() / "positions.wav").string();
+};
+
 TEST(DesktopLatencySoundServer, AwayAtTheMinuteAndUpThreeSecondsLaterIsToldOnceAndThenHeardFromTheStart)
 {
     const std::string unavailable = PulseRecording::unavailableReason();
     if (!unavailable.empty())
         GTEST_SKIP() << unavailable;
-    testing::ScriptedDialogs dialogs;
-    TApplication app;
-    dialogs.answerMessage(MessageButton::OK);
-    const AudioOutputOverride systemSound{openPulseAudioOutput};
-    testing::TemporaryFolder folder;
-    const PositionWave wave{framesOf(1000ms), 0, kRate};
-    const std::string path = (folder.path() / "positions.wav").string();
-    testing::writePositionWave(path, wave);
+    const ServerTestScene scene;
     const testing::SoundServerComesBack serverComesBack;
     ASSERT_TRUE(testing::killSoundServer(5000)) << "the sound server did not stop";
 
-    RingingPlayer ringing(path);
+    RingingPlayer ringing(scene.path);
     runGuarded([&ringing] { ringing.start(); });
     ASSERT_TRUE(runUntilTime(std::chrono::steady_clock::now() + 3000ms));
-    ASSERT_EQ(dialogs.messages().size(), 1u) << "told once while the server is away";
-    EXPECT_EQ(dialogs.messages().front().text,
-              "Cannot play the sound file " + path + ": No audio output is available (Connection refused).");
+    ASSERT_EQ(scene.dialogs.messages().size(), 1u) << "told once while the server is away";
+    EXPECT_EQ(scene.dialogs.messages().front().text,
+              "Cannot play the sound file " + scene.path + ": No audio output is available (Connection refused).");
     ASSERT_TRUE(ringing.player.IsOpen()) << "the ringing waits for the server";
 
     ASSERT_TRUE(testing::startSoundServer(10000)) << "the sound server did not start again";
@@ -366,12 +341,12 @@ TEST(DesktopLatencySoundServer, AwayAtTheMinuteAndUpThreeSecondsLaterIsToldOnceA
     PulseRecording recording(kListenerLatencyMs);
     ASSERT_TRUE(recording.waitUntilStreaming(10000)) << "parec delivers nothing";
     ASSERT_TRUE(runUntil([&] {
-        const auto runs = testing::heardRuns(recording.samples(), wave);
+        const auto runs = testing::heardRuns(recording.samples(), scene.wave);
         return !runs.empty() && recording.samples().size() - runs.front().firstSample > framesOf(1500ms);
     }, 10000)) << "the sound did not come with the server";
     ringing.player.Close();
 
-    const std::vector<HeardRun> runs = testing::heardRuns(recording.samples(), wave);
+    const std::vector<HeardRun> runs = testing::heardRuns(recording.samples(), scene.wave);
     // When the first frame of the play-through heard first was played, told from where the
     // recording met it: a sound that came mid-way into the file would place it before the server.
     const HeardRun& first = runs.front();
@@ -380,7 +355,7 @@ TEST(DesktopLatencySoundServer, AwayAtTheMinuteAndUpThreeSecondsLaterIsToldOnceA
     EXPECT_GE(first.samples, framesOf(1200ms)) << "heard whole: " << testing::describe(runs);
     EXPECT_LT(startedAfterMs, 1000.0) << "the sound came late after the server";
     EXPECT_GT(startedAfterMs, -300.0) << "the sound did not start with a play-through: " << testing::describe(runs);
-    EXPECT_EQ(dialogs.messages().size(), 1u) << "told once in all";
+    EXPECT_EQ(scene.dialogs.messages().size(), 1u) << "told once in all";
     std::printf("[ figures  ] server away at the minute, up 3 s later: the play-through started %.0f ms after it "
                 "answered\n", startedAfterMs);
 }
@@ -389,9 +364,11 @@ TEST(DesktopLatencySoundServer, AwayAtTheMinuteAndUpThreeSecondsLaterIsToldOnceA
 // answers, a stream can be made, and nothing plays.
 class SuspendedSink {
 public:
-    SuspendedSink() : m_sink(QString::fromLocal8Bit(std::getenv("QUELTON_PULSE_SINK")))
+    SuspendedSink()
     {
-        m_suspended = pactl({QStringLiteral("suspend-sink"), m_sink, QStringLiteral("1")}).has_value();
+        const char* runSink = std::getenv("QUELTON_PULSE_SINK");
+        m_sink = runSink != nullptr ? runSink : "";
+        m_suspended = pactl({"suspend-sink", m_sink, "1"}).has_value();
     }
     ~SuspendedSink() { resume(); }
     SuspendedSink(const SuspendedSink&) = delete;
@@ -401,11 +378,11 @@ public:
     void resume()
     {
         if (std::exchange(m_suspended, false))
-            pactl({QStringLiteral("suspend-sink"), m_sink, QStringLiteral("0")});
+            pactl({"suspend-sink", m_sink, "0"});
     }
 
 private:
-    QString m_sink;
+    std::string m_sink;
     bool m_suspended = false;
 };
 
@@ -414,24 +391,17 @@ TEST(DesktopLatencySoundServer, ARingingHeardNothingOfThreeSecondsAfterItBeganIs
     const std::string unavailable = PulseRecording::unavailableReason();
     if (!unavailable.empty())
         GTEST_SKIP() << unavailable;
-    testing::ScriptedDialogs dialogs;
-    TApplication app;
-    dialogs.answerMessage(MessageButton::OK);
-    const AudioOutputOverride systemSound{openPulseAudioOutput};
-    testing::TemporaryFolder folder;
-    const PositionWave wave{framesOf(1000ms), 0, kRate};
-    const std::string path = (folder.path() / "positions.wav").string();
-    testing::writePositionWave(path, wave);
+    const ServerTestScene scene;
     SuspendedSink sink;
     ASSERT_TRUE(sink.suspended()) << "the sink could not be suspended";
 
-    RingingPlayer ringing(path);
+    RingingPlayer ringing(scene.path);
     const SteadyTime rangAt = std::chrono::steady_clock::now();
     runGuarded([&ringing] { ringing.start(); });
-    ASSERT_TRUE(runUntil([&] { return !dialogs.messages().empty(); }, 6000)) << "the silence was not told";
+    ASSERT_TRUE(runUntil([&] { return !scene.dialogs.messages().empty(); }, 6000)) << "the silence was not told";
     const double toldAfterMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - rangAt).count();
-    EXPECT_EQ(dialogs.messages().front().text,
-              "Cannot play the sound file " + path
+    EXPECT_EQ(scene.dialogs.messages().front().text,
+              "Cannot play the sound file " + scene.path
                   + ": The sound server does not play it (nothing has been heard 3 seconds after the ringing began).");
     EXPECT_GE(toldAfterMs, 2900.0) << "told before the ringing had its three seconds";
     ASSERT_TRUE(ringing.player.IsOpen()) << "the ringing goes on";
@@ -440,10 +410,10 @@ TEST(DesktopLatencySoundServer, ARingingHeardNothingOfThreeSecondsAfterItBeganIs
     sink.resume();
     PulseRecording recording(kListenerLatencyMs);
     ASSERT_TRUE(recording.waitUntilStreaming(10000)) << "parec delivers nothing";
-    EXPECT_TRUE(runUntil([&] { return !testing::heardRuns(recording.samples(), wave).empty(); }, 5000))
+    EXPECT_TRUE(runUntil([&] { return !testing::heardRuns(recording.samples(), scene.wave).empty(); }, 5000))
         << "the ringing was not heard once the sink played";
     ringing.player.Close();
-    EXPECT_EQ(dialogs.messages().size(), 1u) << "told once";
+    EXPECT_EQ(scene.dialogs.messages().size(), 1u) << "told once";
     std::printf("[ figures  ] a ringing on a suspended sink was told of after %.0f ms\n", toldAfterMs);
 }
 

@@ -7,26 +7,24 @@
 #include "platform/audio/MediaPlayer.h"
 #include "platform/audio/PulseAudioOutput.h"
 #include "platform/base/ErrorBoundary.h"
-#include "support/ChildProcess.h"
+#include "support/DesktopSink.h"
+#include "support/Pactl.h"
 #include "support/PulseRecording.h"
 #include "support/RunUntil.h"
 #include "support/Sanitizers.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SoundServerProcess.h"
 #include "support/TestFiles.h"
 #include "support/ToneWave.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <QSocketNotifier>
 #include <QTimer>
 
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sys/types.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -42,6 +40,8 @@ namespace quelton {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::DesktopSink;
+using testing::pactl;
 using testing::PulseRecording;
 using testing::runUntil;
 using testing::SoundStretch;
@@ -75,16 +75,6 @@ std::string describe(const std::vector<double>& gaps)
     return text.empty() ? "none measurable (< 0.2 ms)" : text;
 }
 
-// Runs pactl with these arguments; its output without the line's end, or nothing when it fails.
-std::optional<std::string> pactl(std::vector<std::string> arguments)
-{
-    arguments.insert(arguments.begin(), testing::findProgram("pactl"));
-    std::optional<std::string> output = testing::runForOutput(arguments, 5s);
-    while (output && !output->empty() && std::isspace(static_cast<unsigned char>(output->back())))
-        output->pop_back();
-    return output;
-}
-
 // What the server says of the default sink's latency now, for the figures.
 std::string sinkLatency()
 {
@@ -102,36 +92,8 @@ std::string sinkLatency()
     return "unknown";
 }
 
-// A second null sink on the test's server, made the default for its lifetime, that keeps what a
-// desktop's sink allows: rewinds, and a latency of up to two seconds (the server's own sink is held
-// to 50 ms).
-class DesktopSink {
-public:
-    static constexpr const char* kName = "quelton_desktop";
-
-    DesktopSink()
-    {
-        m_module = pactl({"load-module", "module-null-sink", std::string("sink_name=") + kName,
-                          "rate=44100", "channels=2"})
-                       .value_or("");
-        if (!m_module.empty())
-            m_default = pactl({"set-default-sink", kName}).has_value();
-    }
-    ~DesktopSink()
-    {
-        pactl({"set-default-sink", std::getenv("QUELTON_PULSE_SINK")});
-        if (!m_module.empty())
-            pactl({"unload-module", m_module});
-    }
-    DesktopSink(const DesktopSink&) = delete;
-    DesktopSink& operator=(const DesktopSink&) = delete;
-
-    bool isDefault() const { return m_default; }
-
-private:
-    std::string m_module;
-    bool m_default = false;
-};
+// The name of the sink of a desktop's kind that the large-latency loop plays on.
+constexpr const char* kDesktopSinkName = "quelton_desktop";
 
 // A player that loops its sound while `looping` holds: every notice plays again, and the first
 // notice after looping stops closes the device, as the ringing does.
@@ -230,9 +192,9 @@ TEST_F(RealSound, LoopHasNoGapWhenTheServerRunsAtALargeLatency)
 {
     // Nothing but this recorder and the clock on a sink like a desktop's, and the recorder asks
     // for two seconds: the sink runs at the latency of an ordinary desktop.
-    const DesktopSink sink;
+    const DesktopSink sink(kDesktopSinkName);
     ASSERT_TRUE(sink.isDefault()) << "no sink of the desktop's kind";
-    PulseRecording recording(2000, DesktopSink::kName);
+    PulseRecording recording(2000, sink.name());
     ASSERT_TRUE(recording.waitUntilStreaming(10000)) << "parec delivers nothing";
     constexpr int toneMs = 600;
     const std::string path = (folder.path() / "chime.wav").string();
@@ -357,46 +319,6 @@ TEST_F(RealSound, MemoryWhileRingingDoesNotGrowWithTheFilesLength)
                 secondRss, static_cast<double>(fs::file_size(hours)) / 1e6, hoursRss, lyingRss);
 }
 
-
-
-// The pid in the pid file of the test's sound server.
-pid_t soundServerPid()
-{
-    std::ifstream file(std::getenv("QUELTON_PULSE_PIDFILE"));
-    long pid = 0;
-    file >> pid;
-    return static_cast<pid_t>(pid);
-}
-
-// Kills the process, as a crash would, and runs the event loop until it is gone (its pidfd
-// becomes readable then).
-bool stopProcess(pid_t pid, int timeoutMs)
-{
-    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    if (pidfd < 0 || ::kill(pid, SIGKILL) != 0)
-        return false;
-    bool gone = false;
-    QSocketNotifier exited(pidfd, QSocketNotifier::Read);
-    QObject::connect(&exited, &QSocketNotifier::activated, [&gone] { gone = true; });
-    const bool ok = runUntil([&gone] { return gone; }, timeoutMs);
-    ::close(pidfd);
-    return ok;
-}
-
-// Runs the start command of the test's sound server, and the event loop until it has finished.
-bool startSoundServer(int timeoutMs)
-{
-    testing::ChildProcess start;
-    testing::ChildOptions command;
-    command.args = {"/bin/sh", "-c", std::getenv("QUELTON_PULSE_START")};
-    command.pipeOutput = true; // what it says on standard error shows with the test's
-    if (!start.start(command).empty())
-        return false;
-    const bool finished = runUntil([&start] { return !start.running(); }, timeoutMs);
-    const std::optional<int> status = start.exitStatus();
-    return finished && status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
-}
-
 TEST_F(RealSound, TheFirstOpenAfterTheSoundServerCameBackIsHeard)
 {
     testing::ScriptedDialogs dialogs;
@@ -410,9 +332,8 @@ TEST_F(RealSound, TheFirstOpenAfterTheSoundServerCameBackIsHeard)
         ASSERT_TRUE(runUntil([&] { return loop.notices >= 1; }, 5000)) << "the loop never came round";
         ASSERT_GT(recording.soundStretches().size(), 0u) << "nothing heard before the server went";
 
-        const pid_t server = soundServerPid();
-        ASSERT_GT(server, 0);
-        ASSERT_TRUE(stopProcess(server, 5000)) << "the sound server did not stop";
+        ASSERT_GT(testing::soundServerPid(), 0);
+        ASSERT_TRUE(testing::killSoundServer(5000)) << "the sound server did not stop";
     }
 
     // While the server is away the program goes on: its timers tick and nothing blocks.
@@ -428,7 +349,7 @@ TEST_F(RealSound, TheFirstOpenAfterTheSoundServerCameBackIsHeard)
                 ::testing::StartsWith("Cannot play the sound file " + wavePath + ": No audio output is available ("));
     EXPECT_TRUE(loop.player.IsOpen());
 
-    ASSERT_TRUE(startSoundServer(10000)) << "the sound server did not start again";
+    ASSERT_TRUE(testing::startSoundServer(10000)) << "the sound server did not start again";
     PulseRecording recording;
     ASSERT_TRUE(recording.waitUntilStreaming(5000));
     const int noticesBefore = loop.notices;
@@ -449,7 +370,7 @@ TEST_F(RealSound, TheSoundComesBackInTheSameRingingAfterTheServerRestarts)
         ASSERT_TRUE(recording.waitUntilStreaming(5000));
         loop.start();
         ASSERT_TRUE(runUntil([&] { return loop.notices >= 1; }, 5000)) << "the loop never came round";
-        ASSERT_TRUE(stopProcess(soundServerPid(), 5000)) << "the sound server did not stop";
+        ASSERT_TRUE(testing::killSoundServer(5000)) << "the sound server did not stop";
     }
     // The ringing stands while the server is away, and nobody is told of each attempt.
     int ticks = 0;
@@ -459,7 +380,7 @@ TEST_F(RealSound, TheSoundComesBackInTheSameRingingAfterTheServerRestarts)
     ASSERT_TRUE(runUntil([&] { return ticks >= 25; }, 10000)) << "the event loop stalled: " << ticks << " ticks";
     EXPECT_TRUE(loop.player.IsOpen());
 
-    ASSERT_TRUE(startSoundServer(10000)) << "the sound server did not start again";
+    ASSERT_TRUE(testing::startSoundServer(10000)) << "the sound server did not start again";
     const SteadyTime returnedAt = std::chrono::steady_clock::now();
     PulseRecording recording;
     ASSERT_TRUE(recording.waitUntilStreaming(5000));
@@ -496,9 +417,9 @@ TEST_F(RealSound, AfterTheServerRestartsTheSoundResumesWhereItWasHeard)
         ASSERT_TRUE(runUntil([&] { return loop.notices >= 1; }, 10000)) << "the loop never came round";
         const SteadyTime secondPass = std::chrono::steady_clock::now();
         ASSERT_TRUE(runUntil([&] { return std::chrono::steady_clock::now() >= secondPass + 2800ms; }, 5000));
-        ASSERT_TRUE(stopProcess(soundServerPid(), 5000)) << "the sound server did not stop";
+        ASSERT_TRUE(testing::killSoundServer(5000)) << "the sound server did not stop";
     }
-    ASSERT_TRUE(startSoundServer(10000)) << "the sound server did not start again";
+    ASSERT_TRUE(testing::startSoundServer(10000)) << "the sound server did not start again";
     PulseRecording recording;
     ASSERT_TRUE(recording.waitUntilStreaming(5000));
     ASSERT_TRUE(runUntil([&] {
@@ -539,7 +460,7 @@ TEST_F(RealSound, OpenWithAServerThatNeverAnswersKeepsTheEventLoopGoingAndSaysSo
     TApplication app;
     dialogs.answerMessage(MessageButton::OK);
     // The server's socket still accepts connections; it answers nothing.
-    const StoppedProcess server(soundServerPid());
+    const StoppedProcess server(testing::soundServerPid());
     ASSERT_TRUE(server.stopped());
 
     // The longest time between two ticks of a 10 ms timer is the longest the event loop stalled.
