@@ -10,6 +10,7 @@
 
 #include "core/KillAlarm.h"
 #include "core/PlayThroughLedger.h"
+#include "core/ReconnectSchedule.h"
 #include "core/SoundLoop.h"
 #include "platform/audio/MCIDeviceError.h"
 #include "platform/audio/PulseConnection.h"
@@ -49,8 +50,8 @@ constexpr pa_usec_t kStartHoldUsec = 300 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t kOpenWaitUsec = 25 * PA_USEC_PER_MSEC;
 // How long one connection attempt may take before the server counts as not answering.
 constexpr pa_usec_t kConnectDeadlineUsec = 1500 * PA_USEC_PER_MSEC;
-// Reconnection attempts come no closer together than this.
-constexpr pa_usec_t kRetryIntervalUsec = PA_USEC_PER_SEC;
+// How long a silence check put off by a slow file waits: as long as a reconnection attempt.
+constexpr pa_usec_t kRetryIntervalUsec = ReconnectSchedule::kIntervalUsec;
 // A stream that has played nothing this long after it was made is taken for one that cannot
 // play, and the connection is made again without shared memory.
 constexpr pa_usec_t kStreamStartUsec = 2 * PA_USEC_PER_SEC;
@@ -263,7 +264,7 @@ private:
 
     void connectNow()
     {
-        m_lastAttemptUsec = pulse().rtclock_now();
+        m_reconnectSchedule.attemptMade(pulse().rtclock_now());
         m_connection = std::make_unique<PulseConnection>(m_mainloop, kConnectDeadlineUsec, m_sharedMemory,
                                                          [this] { connectionChanged(); });
         if (m_connection->state() == PulseConnection::State::Failed)
@@ -319,9 +320,7 @@ private:
     {
         if (!m_ledger.wanted())
             return;
-        const pa_usec_t now = pulse().rtclock_now();
-        const pa_usec_t due = m_lastAttemptUsec + kRetryIntervalUsec;
-        m_retryTimer->arm(m_lastAttemptUsec != 0 && due > now ? due - now : 0);
+        m_retryTimer->arm(m_reconnectSchedule.waitFrom(pulse().rtclock_now()));
     }
 
     // Loop thread, from the retry timer.
@@ -762,7 +761,7 @@ private:
     bool m_corked = false;
     bool m_startHoldArmed = false;
     std::vector<TimingCheck> m_pendingChecks; // waiting for the timing update under way
-    pa_usec_t m_lastAttemptUsec = 0;
+    ReconnectSchedule m_reconnectSchedule;
 
     // The play requests against the play-throughs heard, and the finish. Its request number is
     // changed by the GUI thread with the lock held and read by it without.
