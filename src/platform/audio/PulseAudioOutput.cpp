@@ -12,6 +12,7 @@
 #include "core/PlayThroughLedger.h"
 #include "core/ReconnectSchedule.h"
 #include "core/SoundLoop.h"
+#include "core/StreamPump.h"
 #include "platform/audio/MCIDeviceError.h"
 #include "platform/audio/PulseConnection.h"
 #include "platform/audio/PulseMainloop.h"
@@ -138,8 +139,7 @@ public:
             m_loop->cut(m_lastPlayedFrame, usecToFrames(limitUsec), usecToFrames(toUsec(killAlarm::kFade)));
         m_writeOver = overwrite > 0;
         // A stream not yet playing has no writable size; its first request brings the rest.
-        const std::size_t writable = pulse().stream_writable_size(m_stream);
-        fill(overwrite * frameBytes() + (writable == static_cast<std::size_t>(-1) ? 0 : writable));
+        fill(streamPump::bytesAfterCut(overwrite, frameBytes(), writableBytes()));
     }
 
     void stop() override
@@ -243,9 +243,17 @@ private:
         }
         if (m_stream == nullptr || pulse().stream_get_state(m_stream) != PA_STREAM_READY)
             return;
+        if (const std::optional<std::size_t> writable = writableBytes())
+            fill(*writable);
+    }
+
+    // What the stream asks for now; nothing from one that is not playing yet.
+    std::optional<std::size_t> writableBytes() const
+    {
         const std::size_t writable = pulse().stream_writable_size(m_stream);
-        if (writable != static_cast<std::size_t>(-1))
-            fill(writable);
+        if (writable == static_cast<std::size_t>(-1))
+            return std::nullopt;
+        return writable;
     }
 
     // With the lock held, in the constructor: returns once the first attempt is decided, or
@@ -533,7 +541,7 @@ private:
     // whatever it does not hold yet is written when its wake-up comes.
     void fill(std::size_t bytes)
     {
-        std::uint64_t frames = bytes / frameBytes();
+        std::uint64_t frames = streamPump::framesFor(bytes, frameBytes());
         const auto channels = static_cast<std::size_t>(m_spec->channels);
         while (!m_writingDone && frames > 0) {
             const SoundLoop::Span span = m_loop->next(std::min<std::uint64_t>(frames, kBlockFrames));
@@ -566,21 +574,24 @@ private:
         checkPassEnds();
     }
 
-    // With the lock held, after a write to a stream that has not started: it starts once it
-    // holds its first play-through to the end or as much as its buffer takes, or once it has
-    // waited kStartHoldUsec for them.
+    // With the lock held, after a write to a stream that has not started: it starts as its
+    // pump says, or once it has waited kStartHoldUsec.
     void uncorkWhenHeld()
     {
         const pa_buffer_attr* buffer = pulse().stream_get_buffer_attr(m_stream);
         const std::uint64_t bufferFrames = buffer != nullptr ? buffer->tlength / frameBytes() : usecToFrames(kBufferUsec);
-        const std::optional<std::uint64_t> firstEnd = m_loop->nextEndAfter(0);
-        const std::uint64_t held = m_loop->writeFrame();
-        if (m_writingDone || held >= bufferFrames || (firstEnd && held >= *firstEnd)) {
+        switch (streamPump::startStep(m_loop->writeFrame(), bufferFrames, m_loop->nextEndAfter(0), m_writingDone,
+                                      m_startHoldArmed)) {
+        case streamPump::StartStep::Play:
             uncork();
-            return;
-        }
-        if (held > 0 && !std::exchange(m_startHoldArmed, true))
+            break;
+        case streamPump::StartStep::CountWait:
+            m_startHoldArmed = true;
             m_startHoldTimer->arm(kStartHoldUsec);
+            break;
+        case streamPump::StartStep::Wait:
+            break;
+        }
     }
 
     void uncork()
@@ -657,30 +668,25 @@ private:
             m_silenceTimer->disarm();
         }
         m_lastPlayedUsec = pulse().rtclock_now();
-        std::uint64_t ended = m_loop->takeEndedPasses(m_lastPlayedFrame);
-        if (m_ledger.wanted() && m_loop->isOver(m_lastPlayedFrame)) {
-            // The sound is over at its cut: the silence written after it, over what had been
-            // written ahead, is not waited for.
-            for (; ended > 1; --ended)
-                passEnded();
+        const streamPump::PassEnds ends = streamPump::passEndsAt(*m_loop, m_lastPlayedFrame, m_ledger.wanted());
+        for (std::uint64_t ended = ends.ended; ended > 0; --ended)
+            passEnded();
+        if (ends.over) {
             lastPassEnded();
             return;
         }
-        for (; ended > 0; --ended)
-            passEnded();
-        const std::optional<std::uint64_t> next = m_loop->nextEndAfter(m_lastPlayedFrame);
-        if (next && *next <= m_loop->writeFrame())
-            m_passEndTimer->arm(std::max<pa_usec_t>(framesToUsec(*next - m_lastPlayedFrame), 1000));
+        if (ends.framesToNextEnd)
+            m_passEndTimer->arm(std::max<pa_usec_t>(framesToUsec(*ends.framesToNextEnd), 1000));
         else
             m_passEndTimer->disarm(); // the next end is told once it has been written
     }
 
-    // Whether the stream is heard: it has played some of its sound and passes it on to the
-    // device now. A suspended sink reports a played time all the same.
+    // The server's word on whether the stream's sound reaches the device now.
     bool isHeard(pa_usec_t playedUsec) const
     {
         const pa_timing_info* timing = pulse().stream_get_timing_info(m_stream);
-        return playedUsec > 0 && timing != nullptr && timing->playing != 0 && pulse().stream_is_suspended(m_stream) == 0;
+        return streamPump::isHeard({playedUsec, timing != nullptr, timing != nullptr && timing->playing != 0,
+                                    pulse().stream_is_suspended(m_stream) != 0});
     }
 
     void passEnded()

@@ -1,0 +1,196 @@
+// Tests of what the output decides about the stream that plays a ringing: how much a request of
+// the server's writes, when a new stream starts playing, which play-through ends the server's
+// timing has reached and when the next is looked for, and whether the sound is heard. Each rule
+// is a table of cases.
+#include "core/StreamPump.h"
+
+#include "core/SoundLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quelton {
+namespace {
+
+using streamPump::PassEnds;
+using streamPump::StartStep;
+
+// Stereo float frames, as the output writes them.
+constexpr std::size_t kFrameBytes = 8;
+
+struct FillCase {
+    const char* name;
+    std::size_t bytes;
+    std::uint64_t frames;
+};
+
+const FillCase kFillCases[] = {
+    {"nothing asked", 0, 0},
+    {"less than a frame", kFrameBytes - 1, 0},
+    {"one frame", kFrameBytes, 1},
+    {"a part frame past whole ones is left for the next request", 10 * kFrameBytes + 5, 10},
+    {"a block's worth", 4096 * kFrameBytes, 4096},
+};
+
+TEST(StreamPump, ARequestWritesTheWholeFramesItHolds)
+{
+    for (const FillCase& c : kFillCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(streamPump::framesFor(c.bytes, kFrameBytes), c.frames);
+    }
+    EXPECT_EQ(streamPump::framesFor(9, 3), 3u) << "a frame of another size";
+}
+
+struct CutFillCase {
+    const char* name;
+    std::uint64_t overwrite;
+    std::optional<std::size_t> writable;
+    std::size_t bytes;
+};
+
+const CutFillCase kCutFillCases[] = {
+    {"nothing past the cut, nothing asked", 0, 0, 0},
+    {"a stream not playing yet writes only what lies past the cut", 100, std::nullopt, 100 * kFrameBytes},
+    {"nothing past the cut: what the stream asks for", 0, 64, 64},
+    {"what lies past the cut and what the stream asks for", 100, 64, 100 * kFrameBytes + 64},
+};
+
+TEST(StreamPump, AfterACutItWritesOverWhatLiesPastItAndWhatIsAskedFor)
+{
+    for (const CutFillCase& c : kCutFillCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(streamPump::bytesAfterCut(c.overwrite, kFrameBytes, c.writable), c.bytes);
+    }
+}
+
+struct StartCase {
+    const char* name;
+    std::uint64_t held;
+    std::uint64_t buffer;
+    std::optional<std::uint64_t> firstEnd;
+    bool writingDone;
+    bool waitCounted;
+    StartStep step;
+};
+
+const StartCase kStartCases[] = {
+    {"nothing held: it waits, and the wait is not counted yet", 0, 1000, 500, false, false, StartStep::Wait},
+    {"a first write short of both: the wait starts", 1, 1000, 500, false, false, StartStep::CountWait},
+    {"more written: the wait counted already goes on", 499, 1000, 500, false, true, StartStep::Wait},
+    {"the first play-through held to its end", 500, 1000, 500, false, true, StartStep::Play},
+    {"the first play-through held, on the first write", 600, 1000, 500, false, false, StartStep::Play},
+    {"the whole buffer held, the play-through longer", 1000, 1000, 5000, false, true, StartStep::Play},
+    {"just short of the buffer", 999, 1000, 5000, false, true, StartStep::Wait},
+    {"no end ahead (the loop goes on past any buffer): the buffer decides", 999, 1000, std::nullopt, false, false,
+     StartStep::CountWait},
+    {"no end ahead, the buffer held", 1000, 1000, std::nullopt, false, false, StartStep::Play},
+    {"the last play-through written whole, however short", 10, 1000, 500, true, true, StartStep::Play},
+    {"written whole with nothing held", 0, 1000, 500, true, false, StartStep::Play},
+};
+
+TEST(StreamPump, ANewStreamPlaysOnceItHoldsItsFirstPlayThroughOrItsBuffer)
+{
+    for (const StartCase& c : kStartCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(streamPump::startStep(c.held, c.buffer, c.firstEnd, c.writingDone, c.waitCounted), c.step);
+    }
+}
+
+// Writes up to `frames` frames of the loop, as the output does, silence or sound.
+void write(SoundLoop& loop, std::uint64_t frames)
+{
+    while (frames > 0) {
+        const SoundLoop::Span span = loop.next(frames);
+        if (span.kind == SoundLoop::Span::Kind::Done)
+            return;
+        loop.advance(span.frames);
+        frames -= span.frames;
+    }
+}
+
+struct Timing {
+    std::uint64_t played;
+    bool wanted;
+    std::uint64_t ended;
+    bool over;
+    std::optional<std::uint64_t> framesToNextEnd;
+};
+
+struct PassEndsScript {
+    const char* name;
+    std::uint64_t length;
+    std::uint64_t startFrame;
+    std::uint64_t written;
+    // A cut made with the stream played up to `cutAt` and a limit past the play-through's end.
+    std::optional<std::uint64_t> cutAt;
+    std::vector<Timing> timings;
+};
+
+const PassEndsScript kPassEndsScripts[] = {
+    {"each end is told once, and the next is looked for when it has been written",
+     100, 0, 250, std::nullopt,
+     {{50, true, 0, false, 50}, {99, true, 0, false, 1}, {100, true, 1, false, 100}, {100, true, 0, false, 100},
+      {199, true, 0, false, 1}, {250, true, 1, false, std::nullopt}}},
+    {"a play-through from a later frame ends at the sound's end", 100, 30, 250, std::nullopt,
+     {{0, true, 0, false, 70}, {70, true, 1, false, 100}}},
+    {"several ends reached at once are all told", 100, 0, 500, std::nullopt, {{420, true, 4, false, 80}}},
+    {"the next end just written is looked for", 100, 0, 200, std::nullopt, {{150, true, 1, false, 50}}},
+    {"the next end not written yet is not", 100, 0, 199, std::nullopt, {{150, true, 1, false, std::nullopt}}},
+    {"after a cut, the last end is the sound's over", 100, 0, 250, 50,
+     {{60, true, 0, false, 40}, {100, true, 0, true, std::nullopt}}},
+    {"ends heard together with the last: the others are told, then the over", 100, 0, 350, 250,
+     {{300, true, 2, true, std::nullopt}}},
+    {"timing that comes past the cut: over all the same", 100, 0, 350, 250,
+     {{320, true, 2, true, std::nullopt}}},
+    {"nothing wanted any more: the end is an ordinary one", 100, 0, 250, 50,
+     {{100, false, 1, false, std::nullopt}}},
+};
+
+TEST(StreamPump, TheServersTimingTellsThePlayThroughsEndedAndWhenTheNextIsDue)
+{
+    for (const PassEndsScript& script : kPassEndsScripts) {
+        SCOPED_TRACE(script.name);
+        SoundLoop loop(script.length, script.startFrame);
+        write(loop, script.written);
+        if (script.cutAt)
+            loop.cut(*script.cutAt, 1000000, 10);
+        for (std::size_t i = 0; i < script.timings.size(); ++i) {
+            SCOPED_TRACE("timing " + std::to_string(i + 1));
+            const Timing& timing = script.timings[i];
+            const PassEnds ends = streamPump::passEndsAt(loop, timing.played, timing.wanted);
+            EXPECT_EQ(ends.ended, timing.ended);
+            EXPECT_EQ(ends.over, timing.over);
+            EXPECT_EQ(ends.framesToNextEnd, timing.framesToNextEnd);
+        }
+    }
+}
+
+struct HeardCase {
+    const char* name;
+    streamPump::Timing timing;
+    bool heard;
+};
+
+const HeardCase kHeardCases[] = {
+    {"played and passed on to the device", {1, true, true, false}, true},
+    {"nothing played yet", {0, true, true, false}, false},
+    {"no timing from the server yet", {5000, false, true, false}, false},
+    {"played but not passed on now", {5000, true, false, false}, false},
+    {"a suspended sink reports a played time all the same", {5000, true, true, true}, false},
+};
+
+TEST(StreamPump, TheSoundIsHeardWhenPlayedAndPassedOnToADeviceThatIsAwake)
+{
+    for (const HeardCase& c : kHeardCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(streamPump::isHeard(c.timing), c.heard);
+    }
+}
+
+} // namespace
+} // namespace quelton
