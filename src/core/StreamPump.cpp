@@ -1,5 +1,7 @@
 #include "core/StreamPump.h"
 
+#include <algorithm>
+
 namespace quelton::streamPump {
 
 std::uint64_t framesFor(std::size_t bytes, std::size_t frameBytes)
@@ -20,6 +22,37 @@ StartStep startStep(std::uint64_t held, std::uint64_t bufferFrames, std::optiona
     if (held > 0 && !waitCounted)
         return StartStep::CountWait;
     return StartStep::Wait;
+}
+
+bool fill(SoundLoop& loop, std::uint64_t frames, float* block, std::size_t blockFrames, std::size_t channels,
+          bool writingDone, Pipe& pipe)
+{
+    while (!writingDone && frames > 0) {
+        const SoundLoop::Span span = loop.next(std::min<std::uint64_t>(frames, blockFrames));
+        std::size_t count = static_cast<std::size_t>(span.frames);
+        if (span.kind == SoundLoop::Span::Kind::Done) {
+            pipe.endWriting();
+            break;
+        }
+        if (span.kind == SoundLoop::Span::Kind::Silence) {
+            std::fill_n(block, count * channels, 0.0f);
+        } else {
+            const Pipe::Fetched fetched = pipe.fetch(span.soundFrame, block, count);
+            if (fetched.status == Pipe::Fetched::Status::Waiting)
+                break;
+            if (fetched.status == Pipe::Fetched::Status::Ended) {
+                loop.soundEndsHere(fetched.lengthFrames);
+                continue;
+            }
+            count = fetched.frames;
+            loop.fade(block, count, channels, loop.writeFrame());
+        }
+        if (!pipe.write(block, count))
+            return false;
+        loop.advance(count);
+        frames -= count;
+    }
+    return true;
 }
 
 PassEnds passEndsAt(SoundLoop& loop, std::uint64_t played, bool wanted)

@@ -33,6 +33,38 @@ enum class StartStep {
 StartStep startStep(std::uint64_t held, std::uint64_t bufferFrames, std::optional<std::uint64_t> firstEnd,
                     bool writingDone, bool waitCounted);
 
+// Where the frames written come from and go to.
+class Pipe {
+public:
+    struct Fetched {
+        enum class Status {
+            Frames,  // `frames` frames were copied
+            Waiting, // none yet: the rest is written when they come
+            Ended,   // the sound ends before the frame asked for: it is `lengthFrames` long
+        };
+        Status status = Status::Waiting;
+        std::size_t frames = 0;
+        std::uint64_t lengthFrames = 0;
+    };
+    // Up to `frames` frames of the sound from its frame `soundFrame`, into `out`.
+    virtual Fetched fetch(std::uint64_t soundFrame, float* out, std::size_t frames) = 0;
+    // Writes the frames to the stream; false when it cannot.
+    virtual bool write(const float* samples, std::size_t frames) = 0;
+    // The last play-through has been written whole: nothing more is written.
+    virtual void endWriting() = 0;
+
+protected:
+    ~Pipe() = default;
+};
+
+// Writes about `frames` frames of the loop, in pieces of at most `blockFrames` through `block`
+// (that many frames of `channels` samples): the sound from `pipe` faded as the loop says, or
+// silence over what lies past a cut; the sound turning out shorter is taken on, and a sound
+// that is not there yet stops the writing until it comes. Nothing is written once
+// `writingDone` (or once the last play-through has been). False when a write failed.
+bool fill(SoundLoop& loop, std::uint64_t frames, float* block, std::size_t blockFrames, std::size_t channels,
+          bool writingDone, Pipe& pipe);
+
 // What the server's word that the stream has played up to a frame means.
 struct PassEnds {
     // Play-throughs heard to their end, to be told one by one.

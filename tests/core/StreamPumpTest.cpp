@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -110,6 +111,115 @@ void write(SoundLoop& loop, std::uint64_t frames)
             return;
         loop.advance(span.frames);
         frames -= span.frames;
+    }
+}
+
+// A sound whose frame f holds f + 1 in each channel, of which the feed holds the first
+// `available` frames, `realLength` long whatever its header said; its stream takes writes until
+// the `failingWrite`th.
+class FakePipe final : public streamPump::Pipe {
+public:
+    FakePipe(std::uint64_t available, std::uint64_t realLength, std::size_t failingWrite)
+        : m_available(available), m_realLength(realLength), m_failingWrite(failingWrite)
+    {
+    }
+
+    Fetched fetch(std::uint64_t soundFrame, float* out, std::size_t frames) override
+    {
+        if (soundFrame >= m_realLength)
+            return {Fetched::Status::Ended, 0, m_realLength};
+        if (soundFrame >= m_available)
+            return {Fetched::Status::Waiting, 0, 0};
+        const std::size_t count = static_cast<std::size_t>(
+            std::min<std::uint64_t>(frames, std::min(m_realLength, m_available) - soundFrame));
+        for (std::size_t i = 0; i < count * kChannels; ++i)
+            out[i] = static_cast<float>(soundFrame + i / kChannels + 1);
+        return {Fetched::Status::Frames, count, 0};
+    }
+
+    bool write(const float* samples, std::size_t frames) override
+    {
+        if (++m_writes == m_failingWrite)
+            return false;
+        pieces.push_back(frames);
+        written.insert(written.end(), samples, samples + frames * kChannels);
+        return true;
+    }
+
+    void endWriting() override { ended = true; }
+
+    static constexpr std::size_t kChannels = 2;
+    std::vector<float> written;
+    std::vector<std::size_t> pieces;
+    bool ended = false;
+
+private:
+    std::uint64_t m_available;
+    std::uint64_t m_realLength;
+    std::size_t m_failingWrite;
+    std::size_t m_writes = 0;
+};
+
+constexpr std::size_t kNoFailure = 0;
+constexpr std::size_t kBlock = 64;
+
+struct FillScript {
+    const char* name;
+    std::uint64_t length;
+    std::uint64_t startFrame;
+    std::uint64_t available;
+    std::uint64_t realLength;
+    std::size_t failingWrite;
+    bool cut;         // the play-through under way is made the last, before anything is written
+    bool writingDone; // the last play-through was written whole before
+    std::uint64_t asked;
+    bool answer;        // what fill says
+    std::uint64_t done; // the frames written
+    bool ended;         // the end of the writing was told
+};
+
+const FillScript kFillScripts[] = {
+    {"a request is written whole, wrapping at the sound's end", 100, 0, 1000, 100, kNoFailure, false, false, 250,
+     true, 250, false},
+    {"a play-through from a later frame wraps to the start", 100, 30, 1000, 100, kNoFailure, false, false, 100, true,
+     100, false},
+    {"a short sound wraps within one block", 10, 0, 1000, 10, kNoFailure, false, false, 35, true, 35, false},
+    {"the feed holds only part of it: the writing stops there", 300, 0, 120, 300, kNoFailure, false, false, 250,
+     true, 120, false},
+    {"the feed holds nothing yet: nothing is written", 100, 0, 0, 100, kNoFailure, false, false, 250, true, 0, false},
+    {"the sound turns out shorter than its header: it wraps where it ends", 100, 0, 1000, 80, kNoFailure, false,
+     false, 200, true, 200, false},
+    {"a write the stream refuses stops the fill and says so", 100, 0, 1000, 100, 2, false, false, 250, false, kBlock,
+     false},
+    {"nothing is written once the writing is done", 100, 0, 1000, 100, kNoFailure, false, true, 250, true, 0, false},
+    {"the last play-through written whole ends the writing", 100, 0, 1000, 100, kNoFailure, true, false, 250, true,
+     100, true},
+    {"the last play-through from a later frame", 100, 30, 1000, 100, kNoFailure, true, false, 250, true, 70, true},
+};
+
+TEST(StreamPump, ARequestWritesTheLoopAsFarAsItsSoundIsThere)
+{
+    for (const FillScript& script : kFillScripts) {
+        SCOPED_TRACE(script.name);
+        SoundLoop loop(script.length, script.startFrame);
+        if (script.cut)
+            loop.cut(0, 1000000, 10);
+        FakePipe pipe(script.available, script.realLength, script.failingWrite);
+        std::vector<float> block(kBlock * FakePipe::kChannels);
+        EXPECT_EQ(streamPump::fill(loop, script.asked, block.data(), kBlock, FakePipe::kChannels, script.writingDone,
+                                   pipe),
+                  script.answer);
+        EXPECT_EQ(pipe.ended, script.ended);
+        ASSERT_EQ(pipe.written.size(), script.done * FakePipe::kChannels);
+        EXPECT_EQ(loop.writeFrame(), script.done) << "the loop moves on by what was written";
+        for (const std::size_t piece : pipe.pieces)
+            EXPECT_LE(piece, kBlock) << "a piece longer than the block";
+        std::uint64_t frame = script.startFrame;
+        for (std::size_t i = 0; i < pipe.written.size(); ++i) {
+            ASSERT_EQ(pipe.written[i], static_cast<float>(frame + 1)) << "at sample " << i;
+            if (i % FakePipe::kChannels == FakePipe::kChannels - 1 && ++frame == script.realLength)
+                frame = 0;
+        }
     }
 }
 

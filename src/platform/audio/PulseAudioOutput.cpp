@@ -67,7 +67,7 @@ constexpr pa_usec_t toUsec(std::chrono::milliseconds time)
 // Frames written at a time.
 constexpr std::size_t kBlockFrames = 4096;
 
-class PulseOutput final : public AudioOutput {
+class PulseOutput final : public AudioOutput, private streamPump::Pipe {
 public:
     PulseOutput(std::unique_ptr<SoundFeed> feed, FailureHandler onFailed)
         : m_feed(std::move(feed)), m_onFailed(std::move(onFailed))
@@ -541,34 +541,9 @@ private:
     // whatever it does not hold yet is written when its wake-up comes.
     void fill(std::size_t bytes)
     {
-        std::uint64_t frames = streamPump::framesFor(bytes, frameBytes());
-        const auto channels = static_cast<std::size_t>(m_spec->channels);
-        while (!m_writingDone && frames > 0) {
-            const SoundLoop::Span span = m_loop->next(std::min<std::uint64_t>(frames, kBlockFrames));
-            std::size_t count = static_cast<std::size_t>(span.frames);
-            if (span.kind == SoundLoop::Span::Kind::Done) {
-                endWriting();
-                break;
-            }
-            if (span.kind == SoundLoop::Span::Kind::Silence) {
-                std::fill_n(m_block.begin(), count * channels, 0.0f);
-            } else {
-                const SoundFeed::Fetched fetched = m_feed->fetch(span.soundFrame, m_block.data(), count);
-                m_feedBehind = fetched.status == SoundFeed::Fetched::Status::Waiting;
-                if (m_feedBehind)
-                    break;
-                if (fetched.status == SoundFeed::Fetched::Status::Ended) {
-                    m_loop->soundEndsHere(fetched.lengthFrames);
-                    continue;
-                }
-                count = fetched.frames;
-                m_loop->fade(m_block.data(), count, channels, m_loop->writeFrame());
-            }
-            if (!write(m_block.data(), count))
-                return;
-            m_loop->advance(count);
-            frames -= count;
-        }
+        if (!streamPump::fill(*m_loop, streamPump::framesFor(bytes, frameBytes()), m_block.data(), kBlockFrames,
+                              static_cast<std::size_t>(m_spec->channels), m_writingDone, *this))
+            return;
         if (m_corked)
             uncorkWhenHeld();
         checkPassEnds();
@@ -603,7 +578,22 @@ private:
             pulse().operation_unref(operation);
     }
 
-    bool write(const float* samples, std::size_t frames)
+    Fetched fetch(std::uint64_t soundFrame, float* out, std::size_t frames) override
+    {
+        const SoundFeed::Fetched fetched = m_feed->fetch(soundFrame, out, frames);
+        m_feedBehind = fetched.status == SoundFeed::Fetched::Status::Waiting;
+        switch (fetched.status) {
+        case SoundFeed::Fetched::Status::Frames:
+            return {Fetched::Status::Frames, fetched.frames, fetched.lengthFrames};
+        case SoundFeed::Fetched::Status::Waiting:
+            break;
+        case SoundFeed::Fetched::Status::Ended:
+            return {Fetched::Status::Ended, fetched.frames, fetched.lengthFrames};
+        }
+        return {Fetched::Status::Waiting, fetched.frames, fetched.lengthFrames};
+    }
+
+    bool write(const float* samples, std::size_t frames) override
     {
         if (frames == 0)
             return true;
@@ -618,7 +608,7 @@ private:
 
     // The last play-through has been written whole: the drain tells when it has been heard, if
     // the stream's timing has not told it first.
-    void endWriting()
+    void endWriting() override
     {
         m_writingDone = true;
         if (pa_operation* drain = pulse().stream_drain(m_stream, &PulseOutput::drained, this))
