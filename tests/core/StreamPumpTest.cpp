@@ -117,6 +117,9 @@ void write(SoundLoop& loop, std::uint64_t frames)
 // A sound whose frame f holds f + 1 in each channel, of which the feed holds the first
 // `available` frames, `realLength` long whatever its header said; its stream takes writes until
 // the `failingWrite`th.
+constexpr std::size_t kNoFailure = 0;
+constexpr std::size_t kBlock = 64;
+
 class FakePipe final : public streamPump::Pipe {
 public:
     FakePipe(std::uint64_t available, std::uint64_t realLength, std::size_t failingWrite)
@@ -126,6 +129,9 @@ public:
 
     Fetched fetch(std::uint64_t soundFrame, float* out, std::size_t frames) override
     {
+        // More than the block would be copied past its end: it is noted, and the block kept.
+        largestFetch = std::max(largestFetch, frames);
+        frames = std::min(frames, kBlock);
         if (soundFrame >= m_realLength)
             return {Fetched::Status::Ended, 0, m_realLength};
         if (soundFrame >= m_available)
@@ -152,6 +158,7 @@ public:
     std::vector<float> written;
     std::vector<std::size_t> pieces;
     bool ended = false;
+    std::size_t largestFetch = 0;
 
 private:
     std::uint64_t m_available;
@@ -160,8 +167,6 @@ private:
     std::size_t m_writes = 0;
 };
 
-constexpr std::size_t kNoFailure = 0;
-constexpr std::size_t kBlock = 64;
 
 struct FillScript {
     const char* name;
@@ -212,6 +217,7 @@ TEST(StreamPump, ARequestWritesTheLoopAsFarAsItsSoundIsThere)
         EXPECT_EQ(pipe.ended, script.ended);
         ASSERT_EQ(pipe.written.size(), script.done * FakePipe::kChannels);
         EXPECT_EQ(loop.writeFrame(), script.done) << "the loop moves on by what was written";
+        EXPECT_LE(pipe.largestFetch, kBlock) << "more asked of the feed than the block holds";
         for (const std::size_t piece : pipe.pieces)
             EXPECT_LE(piece, kBlock) << "a piece longer than the block";
         std::uint64_t frame = script.startFrame;
