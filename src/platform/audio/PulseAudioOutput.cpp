@@ -11,6 +11,7 @@
 #include "core/KillAlarm.h"
 #include "core/PlayThroughLedger.h"
 #include "core/ReconnectSchedule.h"
+#include "core/SilenceWatch.h"
 #include "core/SoundLoop.h"
 #include "core/StreamPump.h"
 #include "platform/audio/MCIDeviceError.h"
@@ -459,8 +460,7 @@ private:
         scheduleReconnect();
     }
 
-    // What is decided once the server has told the stream's timing afresh.
-    enum class TimingCheck { StreamStart, Silence };
+    using TimingCheck = silenceWatch::Check;
 
     // Loop thread, from a timer: the check is made on the server's own word of what the stream
     // has played, not on a timing update that may be a second old.
@@ -493,20 +493,19 @@ private:
 
     void decide(TimingCheck check)
     {
-        if (m_heard || !m_ledger.wanted())
-            return;
-        if (!m_spec || m_feedBehind) {
-            // The sound file is slow to come, which its feed tells of when it fails: the stream
-            // is not to blame, and the silence is looked at again later.
-            if (check == TimingCheck::Silence)
-                m_silenceTimer->arm(kRetryIntervalUsec);
-            return;
-        }
-        if (check == TimingCheck::StreamStart) {
-            if (m_sharedMemory)
-                retryWithoutSharedMemory();
-        } else {
+        switch (silenceWatch::verdict(check, {m_heard, m_ledger.wanted(), m_spec.has_value(), m_feedBehind, m_sharedMemory})) {
+        case silenceWatch::Verdict::None:
+            break;
+        case silenceWatch::Verdict::LookAgainLater:
+            // The sound file is slow to come, which its feed tells of when it fails.
+            m_silenceTimer->arm(kRetryIntervalUsec);
+            break;
+        case silenceWatch::Verdict::RetryWithoutSharedMemory:
+            retryWithoutSharedMemory();
+            break;
+        case silenceWatch::Verdict::ReportSilence:
             reportSilence();
+            break;
         }
     }
 
