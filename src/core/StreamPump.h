@@ -39,8 +39,8 @@ public:
     struct Fetched {
         enum class Status {
             Frames,  // `frames` frames were copied
-            Waiting, // none yet: the rest is written when they come
-            Ended,   // the sound ends before the frame asked for: it is `lengthFrames` long
+            Waiting, // none yet: they are asked for again once they come
+            Ended,   // the sound ends before the frame asked for: it is `lengthFrames` long from now on
         };
         Status status = Status::Waiting;
         std::size_t frames = 0;

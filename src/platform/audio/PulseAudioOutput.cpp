@@ -579,17 +579,9 @@ private:
 
     Fetched fetch(std::uint64_t soundFrame, float* out, std::size_t frames) override
     {
-        const SoundFeed::Fetched fetched = m_feed->fetch(soundFrame, out, frames);
-        m_feedBehind = fetched.status == SoundFeed::Fetched::Status::Waiting;
-        switch (fetched.status) {
-        case SoundFeed::Fetched::Status::Frames:
-            return {Fetched::Status::Frames, fetched.frames, fetched.lengthFrames};
-        case SoundFeed::Fetched::Status::Waiting:
-            break;
-        case SoundFeed::Fetched::Status::Ended:
-            return {Fetched::Status::Ended, fetched.frames, fetched.lengthFrames};
-        }
-        return {Fetched::Status::Waiting, fetched.frames, fetched.lengthFrames};
+        const Fetched fetched = m_feed->fetch(soundFrame, out, frames);
+        m_feedBehind = fetched.status == Fetched::Status::Waiting;
+        return fetched;
     }
 
     bool write(const float* samples, std::size_t frames) override
