@@ -2,9 +2,12 @@
 // ringing: the sound's frames come from its feed, which reads the file on a thread of its own,
 // and what to write, where each play-through ends, where to resume and where "Kill Alarm" ends
 // the sound are the ringing's SoundLoop's to say; which play request each end answers, and when
-// a finish must be over, its PlayThroughLedger's. This file keeps the server's side: the
-// connection and its reconnection, the stream, its callbacks, the watch over a ringing that is
-// not heard and the main loop's lock. The main loop's thread posts what happens to the GUI
+// a finish must be over, its PlayThroughLedger's; how much a request writes, when a new stream
+// plays, which ends the server's timing has reached and whether the sound is heard, the stream
+// pump's; when the server is tried again, the ReconnectSchedule's; and what a ringing heard
+// nothing of does, its silence watch's. This file keeps the server's side: the
+// connection and its reconnection, the stream, its callbacks, the timers that watch a ringing
+// not heard yet and the main loop's lock. The main loop's thread posts what happens to the GUI
 // thread's event queue.
 #include "platform/audio/PulseAudioOutput.h"
 
