@@ -2,15 +2,21 @@
 // ringing: the sound's frames come from its feed, which reads the file on a thread of its own,
 // and what to write, where each play-through ends, where to resume and where "Kill Alarm" ends
 // the sound are the ringing's SoundLoop's to say; which play request each end answers, and when
-// a finish must be over, its PlayThroughLedger's. This file keeps the server's side: the
-// connection and its reconnection, the stream, its callbacks, the watch over a ringing that is
-// not heard and the main loop's lock. The main loop's thread posts what happens to the GUI
+// a finish must be over, its PlayThroughLedger's; how much a request writes, when a new stream
+// plays, which ends the server's timing has reached and whether the sound is heard, the stream
+// pump's; when the server is tried again, the ReconnectSchedule's; and what a ringing heard
+// nothing of does, its silence watch's. This file keeps the server's side: the
+// connection and its reconnection, the stream, its callbacks, the timers that watch a ringing
+// not heard yet and the main loop's lock. The main loop's thread posts what happens to the GUI
 // thread's event queue.
 #include "platform/audio/PulseAudioOutput.h"
 
 #include "core/KillAlarm.h"
 #include "core/PlayThroughLedger.h"
+#include "core/ReconnectSchedule.h"
+#include "core/SilenceWatch.h"
 #include "core/SoundLoop.h"
+#include "core/StreamPump.h"
 #include "platform/audio/MCIDeviceError.h"
 #include "platform/audio/PulseConnection.h"
 #include "platform/audio/PulseMainloop.h"
@@ -49,8 +55,8 @@ constexpr pa_usec_t kStartHoldUsec = 300 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t kOpenWaitUsec = 25 * PA_USEC_PER_MSEC;
 // How long one connection attempt may take before the server counts as not answering.
 constexpr pa_usec_t kConnectDeadlineUsec = 1500 * PA_USEC_PER_MSEC;
-// Reconnection attempts come no closer together than this.
-constexpr pa_usec_t kRetryIntervalUsec = PA_USEC_PER_SEC;
+// How long a silence check put off by a slow file waits: as long as a reconnection attempt.
+constexpr pa_usec_t kRetryIntervalUsec = ReconnectSchedule::kIntervalUsec;
 // A stream that has played nothing this long after it was made is taken for one that cannot
 // play, and the connection is made again without shared memory.
 constexpr pa_usec_t kStreamStartUsec = 2 * PA_USEC_PER_SEC;
@@ -65,7 +71,7 @@ constexpr pa_usec_t toUsec(std::chrono::milliseconds time)
 // Frames written at a time.
 constexpr std::size_t kBlockFrames = 4096;
 
-class PulseOutput final : public AudioOutput {
+class PulseOutput final : public AudioOutput, private streamPump::Pipe {
 public:
     PulseOutput(std::unique_ptr<SoundFeed> feed, FailureHandler onFailed)
         : m_feed(std::move(feed)), m_onFailed(std::move(onFailed))
@@ -137,8 +143,7 @@ public:
             m_loop->cut(m_lastPlayedFrame, usecToFrames(limitUsec), usecToFrames(toUsec(killAlarm::kFade)));
         m_writeOver = overwrite > 0;
         // A stream not yet playing has no writable size; its first request brings the rest.
-        const std::size_t writable = pulse().stream_writable_size(m_stream);
-        fill(overwrite * frameBytes() + (writable == static_cast<std::size_t>(-1) ? 0 : writable));
+        fill(streamPump::bytesAfterCut(overwrite, frameBytes(), writableBytes()));
     }
 
     void stop() override
@@ -242,9 +247,17 @@ private:
         }
         if (m_stream == nullptr || pulse().stream_get_state(m_stream) != PA_STREAM_READY)
             return;
+        if (const std::optional<std::size_t> writable = writableBytes())
+            fill(*writable);
+    }
+
+    // What the stream asks for now; nothing from one that is not playing yet.
+    std::optional<std::size_t> writableBytes() const
+    {
         const std::size_t writable = pulse().stream_writable_size(m_stream);
-        if (writable != static_cast<std::size_t>(-1))
-            fill(writable);
+        if (writable == static_cast<std::size_t>(-1))
+            return std::nullopt;
+        return writable;
     }
 
     // With the lock held, in the constructor: returns once the first attempt is decided, or
@@ -263,7 +276,7 @@ private:
 
     void connectNow()
     {
-        m_lastAttemptUsec = pulse().rtclock_now();
+        m_reconnectSchedule.attemptMade(pulse().rtclock_now());
         m_connection = std::make_unique<PulseConnection>(m_mainloop, kConnectDeadlineUsec, m_sharedMemory,
                                                          [this] { connectionChanged(); });
         if (m_connection->state() == PulseConnection::State::Failed)
@@ -319,9 +332,7 @@ private:
     {
         if (!m_ledger.wanted())
             return;
-        const pa_usec_t now = pulse().rtclock_now();
-        const pa_usec_t due = m_lastAttemptUsec + kRetryIntervalUsec;
-        m_retryTimer->arm(m_lastAttemptUsec != 0 && due > now ? due - now : 0);
+        m_retryTimer->arm(m_reconnectSchedule.waitFrom(pulse().rtclock_now()));
     }
 
     // Loop thread, from the retry timer.
@@ -452,8 +463,7 @@ private:
         scheduleReconnect();
     }
 
-    // What is decided once the server has told the stream's timing afresh.
-    enum class TimingCheck { StreamStart, Silence };
+    using TimingCheck = silenceWatch::Check;
 
     // Loop thread, from a timer: the check is made on the server's own word of what the stream
     // has played, not on a timing update that may be a second old.
@@ -486,20 +496,19 @@ private:
 
     void decide(TimingCheck check)
     {
-        if (m_heard || !m_ledger.wanted())
-            return;
-        if (!m_spec || m_feedBehind) {
-            // The sound file is slow to come, which its feed tells of when it fails: the stream
-            // is not to blame, and the silence is looked at again later.
-            if (check == TimingCheck::Silence)
-                m_silenceTimer->arm(kRetryIntervalUsec);
-            return;
-        }
-        if (check == TimingCheck::StreamStart) {
-            if (m_sharedMemory)
-                retryWithoutSharedMemory();
-        } else {
+        switch (silenceWatch::verdict(check, {m_heard, m_ledger.wanted(), m_spec.has_value(), m_feedBehind, m_sharedMemory})) {
+        case silenceWatch::Verdict::None:
+            break;
+        case silenceWatch::Verdict::LookAgainLater:
+            // The sound file is slow to come, which its feed tells of when it fails.
+            m_silenceTimer->arm(kRetryIntervalUsec);
+            break;
+        case silenceWatch::Verdict::RetryWithoutSharedMemory:
+            retryWithoutSharedMemory();
+            break;
+        case silenceWatch::Verdict::ReportSilence:
             reportSilence();
+            break;
         }
     }
 
@@ -534,54 +543,32 @@ private:
     // whatever it does not hold yet is written when its wake-up comes.
     void fill(std::size_t bytes)
     {
-        std::uint64_t frames = bytes / frameBytes();
-        const auto channels = static_cast<std::size_t>(m_spec->channels);
-        while (!m_writingDone && frames > 0) {
-            const SoundLoop::Span span = m_loop->next(std::min<std::uint64_t>(frames, kBlockFrames));
-            std::size_t count = static_cast<std::size_t>(span.frames);
-            if (span.kind == SoundLoop::Span::Kind::Done) {
-                endWriting();
-                break;
-            }
-            if (span.kind == SoundLoop::Span::Kind::Silence) {
-                std::fill_n(m_block.begin(), count * channels, 0.0f);
-            } else {
-                const SoundFeed::Fetched fetched = m_feed->fetch(span.soundFrame, m_block.data(), count);
-                m_feedBehind = fetched.status == SoundFeed::Fetched::Status::Waiting;
-                if (m_feedBehind)
-                    break;
-                if (fetched.status == SoundFeed::Fetched::Status::Ended) {
-                    m_loop->soundEndsHere(fetched.lengthFrames);
-                    continue;
-                }
-                count = fetched.frames;
-                m_loop->fade(m_block.data(), count, channels, m_loop->writeFrame());
-            }
-            if (!write(m_block.data(), count))
-                return;
-            m_loop->advance(count);
-            frames -= count;
-        }
+        if (!streamPump::fill(*m_loop, streamPump::framesFor(bytes, frameBytes()), m_block.data(), kBlockFrames,
+                              static_cast<std::size_t>(m_spec->channels), m_writingDone, *this))
+            return;
         if (m_corked)
             uncorkWhenHeld();
         checkPassEnds();
     }
 
-    // With the lock held, after a write to a stream that has not started: it starts once it
-    // holds its first play-through to the end or as much as its buffer takes, or once it has
-    // waited kStartHoldUsec for them.
+    // With the lock held, after a write to a stream that has not started: it starts as its
+    // pump says, or once it has waited kStartHoldUsec.
     void uncorkWhenHeld()
     {
         const pa_buffer_attr* buffer = pulse().stream_get_buffer_attr(m_stream);
         const std::uint64_t bufferFrames = buffer != nullptr ? buffer->tlength / frameBytes() : usecToFrames(kBufferUsec);
-        const std::optional<std::uint64_t> firstEnd = m_loop->nextEndAfter(0);
-        const std::uint64_t held = m_loop->writeFrame();
-        if (m_writingDone || held >= bufferFrames || (firstEnd && held >= *firstEnd)) {
+        switch (streamPump::startStep(m_loop->writeFrame(), bufferFrames, m_loop->nextEndAfter(0), m_writingDone,
+                                      m_startHoldArmed)) {
+        case streamPump::StartStep::Play:
             uncork();
-            return;
-        }
-        if (held > 0 && !std::exchange(m_startHoldArmed, true))
+            break;
+        case streamPump::StartStep::CountWait:
+            m_startHoldArmed = true;
             m_startHoldTimer->arm(kStartHoldUsec);
+            break;
+        case streamPump::StartStep::Wait:
+            break;
+        }
     }
 
     void uncork()
@@ -593,7 +580,14 @@ private:
             pulse().operation_unref(operation);
     }
 
-    bool write(const float* samples, std::size_t frames)
+    Fetched fetch(std::uint64_t soundFrame, float* out, std::size_t frames) override
+    {
+        const Fetched fetched = m_feed->fetch(soundFrame, out, frames);
+        m_feedBehind = fetched.status == Fetched::Status::Waiting;
+        return fetched;
+    }
+
+    bool write(const float* samples, std::size_t frames) override
     {
         if (frames == 0)
             return true;
@@ -608,7 +602,7 @@ private:
 
     // The last play-through has been written whole: the drain tells when it has been heard, if
     // the stream's timing has not told it first.
-    void endWriting()
+    void endWriting() override
     {
         m_writingDone = true;
         if (pa_operation* drain = pulse().stream_drain(m_stream, &PulseOutput::drained, this))
@@ -658,30 +652,25 @@ private:
             m_silenceTimer->disarm();
         }
         m_lastPlayedUsec = pulse().rtclock_now();
-        std::uint64_t ended = m_loop->takeEndedPasses(m_lastPlayedFrame);
-        if (m_ledger.wanted() && m_loop->isOver(m_lastPlayedFrame)) {
-            // The sound is over at its cut: the silence written after it, over what had been
-            // written ahead, is not waited for.
-            for (; ended > 1; --ended)
-                passEnded();
+        const streamPump::PassEnds ends = streamPump::passEndsAt(*m_loop, m_lastPlayedFrame, m_ledger.wanted());
+        for (std::uint64_t ended = ends.ended; ended > 0; --ended)
+            passEnded();
+        if (ends.over) {
             lastPassEnded();
             return;
         }
-        for (; ended > 0; --ended)
-            passEnded();
-        const std::optional<std::uint64_t> next = m_loop->nextEndAfter(m_lastPlayedFrame);
-        if (next && *next <= m_loop->writeFrame())
-            m_passEndTimer->arm(std::max<pa_usec_t>(framesToUsec(*next - m_lastPlayedFrame), 1000));
+        if (ends.framesToNextEnd)
+            m_passEndTimer->arm(std::max<pa_usec_t>(framesToUsec(*ends.framesToNextEnd), 1000));
         else
             m_passEndTimer->disarm(); // the next end is told once it has been written
     }
 
-    // Whether the stream is heard: it has played some of its sound and passes it on to the
-    // device now. A suspended sink reports a played time all the same.
+    // The server's word on whether the stream's sound reaches the device now.
     bool isHeard(pa_usec_t playedUsec) const
     {
         const pa_timing_info* timing = pulse().stream_get_timing_info(m_stream);
-        return playedUsec > 0 && timing != nullptr && timing->playing != 0 && pulse().stream_is_suspended(m_stream) == 0;
+        return streamPump::isHeard({playedUsec, timing != nullptr, timing != nullptr && timing->playing != 0,
+                                    pulse().stream_is_suspended(m_stream) != 0});
     }
 
     void passEnded()
@@ -762,7 +751,7 @@ private:
     bool m_corked = false;
     bool m_startHoldArmed = false;
     std::vector<TimingCheck> m_pendingChecks; // waiting for the timing update under way
-    pa_usec_t m_lastAttemptUsec = 0;
+    ReconnectSchedule m_reconnectSchedule;
 
     // The play requests against the play-throughs heard, and the finish. Its request number is
     // changed by the GUI thread with the lock held and read by it without.

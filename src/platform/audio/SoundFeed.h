@@ -5,6 +5,8 @@
 // short while it rings goes on looping what is held of it.
 #pragma once
 
+#include "core/StreamPump.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -48,16 +50,8 @@ public:
     // known or a fetch that found nothing could now find something. It must not block.
     void setWakeup(std::function<void()> wakeup);
 
-    struct Fetched {
-        enum class Status {
-            Frames,  // `frames` frames were copied
-            Waiting, // none yet; the wake-up tells when to ask again
-            Ended,   // the sound ends before this frame: it is `lengthFrames` long from now on
-        };
-        Status status = Status::Waiting;
-        std::size_t frames = 0;
-        std::uint64_t lengthFrames = 0;
-    };
+    // Frames copied; none yet, the wake-up telling when to ask again; or the sound's end.
+    using Fetched = streamPump::Pipe::Fetched;
     // Copies up to `frames` frames of the sound from its frame `soundFrame` into `out`, which
     // holds frames * channels values, from what is in memory; never waits for the disk.
     Fetched fetch(std::uint64_t soundFrame, float* out, std::size_t frames);
