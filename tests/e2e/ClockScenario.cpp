@@ -147,6 +147,15 @@ void ClockScenario::WriteSettingsOfAnEarlierRun() const
     WriteAppFile("font.#", FontRecordBytes("DejaVu Sans", 20, 0, WindowTextColour));
 }
 
+void ClockScenario::StartClockFromAnEarlierRun(const std::string& moment)
+{
+    StartDesktop();
+    InstallProgram(true);
+    WriteSettingsOfAnEarlierRun();
+    StartProgram(moment);
+    WaitForMainWindow();
+}
+
 std::string ClockScenario::ReadAppFile(const std::string& name) const
 {
     return readBytes(AppFolder() / name);

@@ -60,6 +60,9 @@ protected:
     // Settings of an earlier run (the default sound, a reminder and DejaVu Sans 20 pt), so that
     // no question comes before the window.
     void WriteSettingsOfAnEarlierRun() const;
+    // A desktop with the program installed and those settings, the program started on the fake
+    // clock at `moment` and its main window shown.
+    void StartClockFromAnEarlierRun(const std::string& moment);
     std::string ReadAppFile(const std::string& name) const;
 
     // Starts the program from its folder with the wall clock at that moment

@@ -15,11 +15,7 @@ class ScreenReader : public ClockScenario {
 protected:
     void SetUp() override
     {
-        StartDesktop();
-        InstallProgram(true);
-        WriteSettingsOfAnEarlierRun();
-        StartProgram("2026-12-18 09:15:00");
-        WaitForMainWindow();
+        StartClockFromAnEarlierRun("2026-12-18 09:15:00");
     }
 
     // The control, once it shows in the main window with this role and name.

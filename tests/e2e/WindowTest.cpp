@@ -29,11 +29,7 @@ class ClockWindow : public ClockScenario {
 protected:
     void SetUp() override
     {
-        StartDesktop();
-        InstallProgram(true);
-        WriteSettingsOfAnEarlierRun();
-        StartProgram("2026-12-18 09:15:00");
-        WaitForMainWindow();
+        StartClockFromAnEarlierRun("2026-12-18 09:15:00");
         Window = MainXWindow();
         Probe->watch(Window);
         ExpectOuterBounds(LockedBounds);
